@@ -33,3 +33,17 @@ TEST(Text, FixedFields) {
   const char full[4] = {'w', 'x', 'y', 'z'};
   EXPECT_EQ(GetField(full), "wxyz");
 }
+
+#include "tests/support/temp_folder.h"
+#include "platform/paths.h"
+
+TEST(Paths, MapsStoredWindowsPaths) {
+  TProgramFolderScope scope;
+  const std::string root = scope.Folder().Path();
+  EXPECT_EQ(MapStoredPath("C:\\POS\\Mail\\"), root + "/POS/Mail");
+  EXPECT_EQ(MapStoredPath("d:\\exchange"), "/mnt/d/exchange");
+  EXPECT_EQ(MapStoredPath("/var/pos"), "/var/pos");
+  EXPECT_EQ(MapStoredPath("mail"), root + "/mail");
+  scope.Folder().Write("Users.TXT", "x");
+  EXPECT_EQ(ResolveCaseInsensitive(root, "users.txt"), root + "/Users.TXT");
+}
