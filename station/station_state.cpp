@@ -58,6 +58,8 @@ std::int32_t ViewedDesk = 0;
 std::int32_t ViewedSession = 0;
 std::int32_t ViewedCheck = 0;
 
+std::int32_t CommandNesting = 0;
+
 TModeChangedHook ModeChangedDeviceHook = nullptr;
 TModeChangedHook PasswordModeUserHook = nullptr;
 

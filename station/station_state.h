@@ -114,6 +114,11 @@ extern std::int32_t ViewedDesk;
 extern std::int32_t ViewedSession;
 extern std::int32_t ViewedCheck;
 
+// How many station commands are being executed now (nested ones included);
+// kept by the command window. Work handed over from other threads waits until
+// it is 0, so it never runs inside a command or a modal loop of one.
+extern std::int32_t CommandNesting;
+
 // Hooks that SetMode calls once the device and user managers exist; they are
 // set by the code that owns those managers, so that this module stays free of them.
 using TModeChangedHook = void (*)(std::int32_t mode);

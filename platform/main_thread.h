@@ -1,0 +1,9 @@
+// Running work on the GUI thread from any thread.
+#pragma once
+
+#include <functional>
+
+// Queues fn to run on the GUI thread's event loop (also inside nested modal loops).
+void PostToMainThread(std::function<void()> fn);
+// True on the GUI thread.
+bool IsMainThread();
