@@ -60,3 +60,5 @@ std::string GetPadded(const char* field, std::size_t n);
 
 // Trims blanks (space, tab, CR, LF) at both ends.
 std::string_view TrimText(std::string_view s);
+// Trims blanks and control characters (every byte up to 0x20, NUL included) at both ends.
+std::string_view TrimControls(std::string_view s);
