@@ -74,7 +74,7 @@ TEST_F(ConfigFiles, NewInstallationWritesTheDefaultSettingsRecord) {
     StationSettings.DeskNumber = 99;  // the load puts the stored value back
     EXPECT_TRUE(Walk(m, &ok).empty());
     EXPECT_TRUE(ok);
-    EXPECT_EQ(StationSettings.DeskNumber, 1);
+    EXPECT_EQ(+StationSettings.DeskNumber, 1);
   }
   EXPECT_FALSE(Files().Exists("POS.ini"));
   const std::string dat = Files().Read("POS.dat");
@@ -100,7 +100,7 @@ TEST_F(ConfigFiles, ExistingDataWithoutIniIsKeptAndRead) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Key, 812);
   EXPECT_EQ(seen[0].Type, 3);
-  EXPECT_EQ(StationSettings.DeskNumber, 5);
+  EXPECT_EQ(+StationSettings.DeskNumber, 5);
   EXPECT_EQ(Files().Read("POS.dat").size(), 812u + 124u);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
   user.Kind = ukCashier;
   PutField(user.Name, "Ivanova");
   EXPECT_EQ(m.AddUser(user), 812);
-  EXPECT_EQ(user.Number, 812);
+  EXPECT_EQ(+user.Number, 812);
   EXPECT_EQ(m.AddUser(user), 0);  // the same object again
 
   TFakeDevice dev;
@@ -164,7 +164,7 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
   user.Kind = ukSeniorCashier;
   EXPECT_TRUE(m.UpdateUser(user));
   EXPECT_TRUE(m.DeleteUser(user));
-  EXPECT_EQ(user.Number, 0);
+  EXPECT_EQ(+user.Number, 0);
   EXPECT_FALSE(m.UpdateUser(user));
   EXPECT_FALSE(m.DeleteUser(user));
   const std::uint32_t sizeAfterDelete = m.DataSize;
@@ -182,14 +182,14 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
   EXPECT_EQ(seen[0].Length, 120);
   TUserRecord stored;
   std::memcpy(&stored, seen[0].Body.data(), sizeof stored);
-  EXPECT_EQ(stored.Number, 812);
-  EXPECT_EQ(stored.Kind, ukSeniorCashier);
+  EXPECT_EQ(+stored.Number, 812);
+  EXPECT_EQ(+stored.Kind, ukSeniorCashier);
   EXPECT_EQ(seen[1].Type, 2);
   EXPECT_EQ(seen[1].Length, 268);
   EXPECT_EQ(seen[1].Body.substr(0, 21), std::string("C:\\drivers\\fiscal.so\0", 21));
   EXPECT_EQ(seen[1].Body.substr(260), "Settings");
   EXPECT_EQ(seen[2].Type, 3);
-  EXPECT_EQ(StationSettings.DeskNumber, 12);
+  EXPECT_EQ(+StationSettings.DeskNumber, 12);
 
   const std::string dat = Files().Read("POS.dat");
   EXPECT_EQ(dat.size(), m.DataSize);
@@ -252,7 +252,7 @@ TEST_F(ConfigFiles, ShortAppendIsRolledBack) {
   TUserRecord user{};
   plan->WriteBudget = 50;  // the disk fills in the middle of the record
   EXPECT_EQ(m.AddUser(user), 0);
-  EXPECT_EQ(user.Number, 0);
+  EXPECT_EQ(+user.Number, 0);
   EXPECT_EQ(m.DataSize, 812u);
   EXPECT_EQ(Files().Read("POS.dat").size(), 812u);
   TFakeDevice dev;
