@@ -1,0 +1,20 @@
+#include "sessions/sale_records.h"
+
+#include "platform/text.h"
+
+const std::string PaymentKindNames[kPaymentKindCount] = {
+    "",
+    Cp("К/Карта (1)"),
+    Cp("К/Карта (2)"),
+    Cp("К/Карта (3)"),
+    Cp("К/Карта (4)"),
+    Cp("К/Карта (5)"),
+    Cp("Чек ......."),
+    Cp("Кредит ...."),
+    Cp("Наличные .."),
+};
+
+const std::string& PaymentKindName(std::int32_t kind) {
+  static const std::string unknown = "??? .......";
+  return ValidPaymentKind(kind) ? PaymentKindNames[kind] : unknown;
+}

@@ -1,0 +1,1 @@
+#include "station/user_record.h"

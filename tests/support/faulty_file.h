@@ -1,0 +1,48 @@
+// A file layer for power-cut and failing-disk tests: wraps a real file and
+// lets only a given number of further bytes be written; the write that runs
+// out of budget is cut short (its first bytes reach the file, the rest not)
+// and every later write transfers nothing. Syncs and truncates can be made to
+// fail as well.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+struct TFaultPlan {
+  std::int64_t WriteBudget = -1;  // bytes that may still be written; -1 no limit
+  bool FailSync = false;
+  bool FailTruncate = false;
+};
+
+class TFaultyFile final : public TFileHandle {
+ public:
+  TFaultyFile(std::unique_ptr<TFileHandle> inner, std::shared_ptr<TFaultPlan> plan)
+      : inner_(std::move(inner)), plan_(std::move(plan)) {}
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    return inner_->ReadAt(offset, buffer, count);
+  }
+  std::size_t WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override;
+  bool Sync() override;
+  std::int64_t Size() override { return inner_->Size(); }
+  bool Truncate(std::uint64_t size) override;
+  int LastError() const override { return error_ ? error_ : inner_->LastError(); }
+
+ private:
+  std::unique_ptr<TFileHandle> inner_;
+  std::shared_ptr<TFaultPlan> plan_;
+  int error_ = 0;
+};
+
+// Installs an opener that wraps every file whose name ends with suffix in a
+// TFaultyFile sharing plan; other files open normally. Removed again when the
+// scope ends.
+class TFaultyFileScope {
+ public:
+  TFaultyFileScope(std::string suffix, std::shared_ptr<TFaultPlan> plan);
+  ~TFaultyFileScope();
+  TFaultyFileScope(const TFaultyFileScope&) = delete;
+  TFaultyFileScope& operator=(const TFaultyFileScope&) = delete;
+};
