@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
@@ -18,7 +16,7 @@
 #include "platform/text.h"
 #include "station/notice.h"
 #include "station/station_state.h"
-#include "tests/support/message_recorder.h"
+#include "tests/support/event_loop.h"
 
 namespace {
 
@@ -67,16 +65,6 @@ class POSWindowTest : public ::testing::Test {
     FreeNotifyBox();
   }
 };
-
-bool SpinUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 10000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 TEST_F(POSWindowTest, AllowedCodeIsDispatchedWithItsTextAndResult) {
   EXPECT_TRUE(SendPOSCommand(pcScanner, "4600001", 7));
@@ -288,9 +276,7 @@ TEST_F(POSWindowTest, PostedCommandRunsOnceTheLoopStarts) {
   SetMode(cmLogin);
   ASSERT_TRUE(PostPOSCommand(pcEnter, "12345"));
   EXPECT_TRUE(g_calls.empty());
-  QEventLoop loop;
-  QTimer::singleShot(0, &loop, &QEventLoop::quit);
-  loop.exec();
+  RunEventLoopOnce();
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].Text, "12345");
   EXPECT_EQ(g_calls[0].Length, 5);

@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/main_thread.h"
+#include "tests/support/event_loop.h"
 
 namespace {
 
@@ -52,17 +51,6 @@ std::intptr_t TestProc(TWindowHandle window, std::uint32_t message, std::intptr_
   }
   --g_depth;
   return result;
-}
-
-// Runs the GUI thread's loop until done() or a time limit.
-bool SpinUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
 }
 
 class CommandWindowTest : public ::testing::Test {
@@ -171,9 +159,7 @@ TEST_F(CommandWindowTest, PostedMessageRunsOnceTheLoopStarts) {
   ASSERT_TRUE(PostCommandMessage(window, kText, text));
   text = "changed";  // the post carries its own copy
   EXPECT_TRUE(g_seen.empty());
-  QEventLoop loop;
-  QTimer::singleShot(0, &loop, &QEventLoop::quit);
-  loop.exec();
+  RunEventLoopOnce();
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].Text, "Enter");
   EXPECT_EQ(g_seen[0].WParam, 5);
