@@ -102,8 +102,8 @@ void TDeviceManager::RemoveDevices(std::int32_t key) {
     std::unique_ptr<TDevice> device = std::move(FDevices[i].Device);
     const bool touchScreen = FDevices[i].Name == POS_TOUCH_SCREEN_NAME;
     FDevices.erase(FDevices.begin() + static_cast<std::ptrdiff_t>(i));
-    device->Close();
-    // The others forget the touch-screen keyboard while its code is still there.
+    // The others forget the touch-screen keyboard while its code is still
+    // there; then the device is freed, which closes it.
     if (touchScreen) ClearScreenKeyboard();
     device.reset();
   }

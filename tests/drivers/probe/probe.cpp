@@ -17,6 +17,8 @@
 //                    in the call), gui (queued to the GUI thread's event loop);
 //                    several separated by ";"
 //   kbd_text, kbd_null   what "GetDataFromScrnKbd" answers
+//   shared_log, tag  a log shared by several probes: each line again there,
+//                    behind the tag
 // Log: "<path>.log", one line per call, written as the call starts.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -96,14 +98,21 @@ long Number(const std::map<std::string, std::string>& cfg, const std::string& ke
   return it == cfg.end() || it->second.empty() ? fallback : std::strtol(it->second.c_str(), nullptr, 0);
 }
 
-void Log(const std::string& line) {
-  std::lock_guard<std::mutex> g(LogLock);
-  const std::string path = SelfPath() + ".log";
+void Append(const std::string& path, const std::string& line) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const std::string out = line + "\n";
   [[maybe_unused]] const ssize_t n = write(fd, out.data(), out.size());
   close(fd);
+}
+
+void Log(const std::string& line) {
+  const auto cfg = Config();
+  std::lock_guard<std::mutex> g(LogLock);
+  Append(SelfPath() + ".log", line);
+  auto shared = cfg.find("shared_log");
+  if (shared != cfg.end() && !shared->second.empty())
+    Append(shared->second, (cfg.count("tag") ? cfg.at("tag") : std::string("?")) + " " + line);
 }
 
 std::string Hex(const void* data, std::size_t n) {
