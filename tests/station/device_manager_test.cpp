@@ -7,7 +7,7 @@
 #include "platform/busy_cursor.h"
 #include "platform/text.h"
 #include "station/station_state.h"
-#include "tests/support/fake_command_window.h"
+#include "tests/support/device_fixture.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,19 +17,8 @@ bool Has(const std::vector<std::string>& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-// A manager with the fake command window as callback, made the station's
-// DeviceManager for the test.
-class DeviceManagerTest : public ::testing::Test {
+class DeviceManagerTest : public DeviceFixture {
  protected:
-  DeviceManagerTest() : manager_(std::make_unique<TDeviceManager>(&TFakeCommandWindow::Send)) {
-    DeviceManager = manager_.get();
-  }
-  ~DeviceManagerTest() override {
-    DeviceManager = nullptr;
-    manager_.reset();
-    CommandMode = 0;
-  }
-
   std::string Shared() const { return folder_.File("shared.log"); }
   // A probe that logs also into the shared log under its tag.
   TProbeDriver Probe(const std::string& tag, const std::string& config, const std::string& variant = "probe") {
@@ -50,10 +39,6 @@ class DeviceManagerTest : public ::testing::Test {
     return out;
   }
   void ClearShared() const { std::remove(Shared().c_str()); }
-
-  TTempFolder folder_;
-  TFakeCommandWindow window_;
-  std::unique_ptr<TDeviceManager> manager_;
 };
 
 }  // namespace
