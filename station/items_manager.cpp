@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "station/catalog_file_name.h"
 #include "station/catalog_record.h"
+#include "station/file_helpers.h"
 #include "station/firm_settings.h"
 
 TCatalogProgressFactory CatalogProgressFactory = nullptr;
@@ -19,32 +20,18 @@ constexpr std::size_t kLoadChunkLines = 4096;
 
 void ShowCatalogMessage(const std::string& text1251) { ShowMessageBox(text1251); }
 
-bool DeleteCatalogFile(const std::string& folder, const std::string& name) {
-  return DeleteFile(JoinPath(folder, name));
-}
-
-// Calls fn with each file of folder matching mask, in name order.
-template <class Fn>
-void ForEachCatalogFile(const std::string& folder, const char* mask, Fn fn) {
-  std::vector<TFolderEntry> entries;
-  ListFolder(folder, entries);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
-  for (const TFolderEntry& e : entries)
-    if (!e.Directory && MatchesMask(e.Name, mask)) fn(e.Name);
-}
-
 // Gives a catalog file the extension "dat" unless its name ends so; the new name on success.
 std::string RenameExtension(const std::string& folder, const std::string& name, const char* extension) {
   if (name.size() >= 3 && SameText1251(std::string_view(name).substr(name.size() - 3), extension)) return name;
   const std::string renamed = ChangeExtension(name, extension);
-  DeleteCatalogFile(folder, renamed);
+  DeleteFolderFile(folder, renamed);
   if (!RenameFile(JoinPath(folder, name), JoinPath(folder, renamed), false)) return name;
   return renamed;
 }
 
 }  // namespace
 
-TItemsManager::TItemsManager(std::string folder) : Folder(std::move(folder)) {
+TItemsManager::TItemsManager(std::string folder) : TNotifyObject(std::move(folder)) {
   BuildTemplates();
   FindNewestCatalog();
   LoadCatalog();
@@ -80,12 +67,15 @@ void TItemsManager::KeepNewestCatalog(const std::string& name) {
       toDelete = name;
     }
   }
-  if (!toDelete.empty()) DeleteCatalogFile(Folder, toDelete);
+  if (!toDelete.empty()) DeleteFolderFile(Folder, toDelete);
 }
 
 void TItemsManager::FindNewestCatalog() {
   for (const char* mask : {kCatalogMaskDat, kCatalogMaskTxt})
-    ForEachCatalogFile(Folder, mask, [this](const std::string& name) { KeepNewestCatalog(name); });
+    ForEachFile(JoinPath(Folder, mask), [this](const TFolderEntry& entry) {
+      KeepNewestCatalog(entry.Name);
+      return false;
+    });
 }
 
 bool TItemsManager::LoadCatalog() {
@@ -107,7 +97,7 @@ bool TItemsManager::LoadCatalog() {
     ShowCatalogMessage(Cp("Файл  ") + Utf8ToCp1251(name) +
                        Cp(" : Длина файла каталога товаров не кратна длине записи! Файл уничтожен."));
     CloseCatalog();
-    DeleteCatalogFile(Folder, name);
+    DeleteFolderFile(Folder, name);
     std::lock_guard<std::mutex> guard(Lock);
     CurrentCatalog_.clear();
     return false;
@@ -162,7 +152,7 @@ bool TItemsManager::ApplyPendingCatalog() {
   }
   CloseCatalog();
   // The arrived file may have replaced the one in use under the same name.
-  if (!current.empty() && current != pending) DeleteCatalogFile(Folder, current);
+  if (!current.empty() && current != pending) DeleteFolderFile(Folder, current);
   {
     std::lock_guard<std::mutex> guard(Lock);
     CurrentCatalog_ = PendingCatalog_;
@@ -194,7 +184,7 @@ void TItemsManager::FileArrived(const std::string& fileName) {
       toDelete = fileName;
     }
   }
-  if (!toDelete.empty()) DeleteCatalogFile(Folder, toDelete);
+  if (!toDelete.empty()) DeleteFolderFile(Folder, toDelete);
 }
 
 TGoodsCode TItemsManager::ParseCode(const TCodeTemplate& tmpl, std::string_view text) {

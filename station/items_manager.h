@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,15 +16,14 @@
 #include "station/catalog_index.h"
 #include "station/catalog_progress_view.h"
 #include "station/goods_code.h"
+#include "station/notify_object.h"
 
-class TItemsManager {
+class TItemsManager : public TNotifyObject {
  public:
   // folder: the program folder. Builds the templates, chooses the newest
   // catalog of the folder and loads it.
   explicit TItemsManager(std::string folder);
-  virtual ~TItemsManager();
-  TItemsManager(const TItemsManager&) = delete;
-  TItemsManager& operator=(const TItemsManager&) = delete;
+  ~TItemsManager() override;
 
   // Finds the item of a scanned or typed text; on success the Found
   // references give it. May call QuantityCallback first (weight barcodes).
@@ -38,8 +36,8 @@ class TItemsManager {
   void BuildTemplates();
 
   // Watcher thread.
-  virtual std::optional<std::string> TargetDirFor(const std::string& fileName);
-  virtual void FileArrived(const std::string& fileName);
+  std::optional<std::string> TargetDirFor(const std::string& fileName) override;
+  void FileArrived(const std::string& fileName) override;
 
   // The catalog in use and the pending one (file names without folder; empty
   // for none), read under Lock.
@@ -66,10 +64,6 @@ class TItemsManager {
 
   // Memory of the index (code values and lookup table), for the benchmarks.
   std::size_t IndexMemoryBytes() const;
-
- protected:
-  std::string Folder;
-  std::mutex Lock;
 
  private:
   void FindNewestCatalog();
