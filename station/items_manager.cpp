@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "station/catalog_file_name.h"
 #include "station/catalog_record.h"
 #include "station/file_helpers.h"
 #include "station/firm_settings.h"
+#include "station/notice.h"
 
 TCatalogProgressFactory CatalogProgressFactory = nullptr;
 
@@ -17,8 +17,6 @@ namespace {
 
 // Lines read at once while loading.
 constexpr std::size_t kLoadChunkLines = 4096;
-
-void ShowCatalogMessage(const std::string& text1251) { ShowMessageBox(text1251); }
 
 // Gives a catalog file the extension "dat" unless its name ends so; the new name on success.
 std::string RenameExtension(const std::string& folder, const std::string& name, const char* extension) {
@@ -94,7 +92,7 @@ bool TItemsManager::LoadCatalog() {
   const std::int64_t size = CatalogFile->Size();
   const std::int64_t rest = size < 0 ? -1 : size % static_cast<std::int64_t>(kCatalogLineSize);
   if (rest != 0 && rest != static_cast<std::int64_t>(kCatalogLastLineSize)) {
-    ShowCatalogMessage(Cp("Файл  ") + Utf8ToCp1251(name) +
+    ShowModalMessage(Cp("Файл  ") + Utf8ToCp1251(name) +
                        Cp(" : Длина файла каталога товаров не кратна длине записи! Файл уничтожен."));
     CloseCatalog();
     DeleteFolderFile(Folder, name);
@@ -147,7 +145,7 @@ bool TItemsManager::ApplyPendingCatalog() {
   }
   if (pending.empty()) {
     if (!current.empty()) return true;
-    ShowCatalogMessage(Cp("Не подключен каталог товаров!"));
+    ShowModalMessage(Cp("Не подключен каталог товаров!"));
     return false;
   }
   CloseCatalog();
