@@ -23,6 +23,10 @@ class TCatalogIndex {
   std::size_t MemoryBytes() const { return Slots.capacity() * sizeof(std::uint32_t); }
 
  private:
-  std::size_t SlotOf(TGoodsCode code) const;
-  std::vector<std::uint32_t> Slots;  // line + 1; 0 is an empty slot
+  std::size_t SlotOf(std::uint64_t hash) const;
+  // Each slot holds line + 1 (0: empty) in its low LineBits bits and, in the
+  // bits above, a few bits of the code's hash, so that a probe rarely has to
+  // look at the code value of a line that does not hold the code.
+  std::vector<std::uint32_t> Slots;
+  unsigned LineBits = 32;
 };
