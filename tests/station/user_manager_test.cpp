@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "station/station_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -188,4 +189,18 @@ TEST_F(UserManagerTest, ArrivalAndReload) {
   dir.Write("users.dat", "");
   EXPECT_TRUE(m.ReloadIfChanged());
   EXPECT_EQ(m.FileUsers().size(), 2u);
+}
+
+TEST_F(UserManagerTest, PasswordModesReloadTheUsersFile) {
+  TUserManager m(dir.Path());
+  UserManager = &m;
+  PasswordModeUserHook = ReloadUsersForPasswordMode;
+  dir.Write("users.txt", Line('3', 70, "z", "100", "Arrived"));
+  m.FileArrived("users.txt");
+  SetMode(cmReady);
+  EXPECT_FALSE(Login(m, lsKeyboard, "z"));
+  SetMode(cmLogin);
+  EXPECT_TRUE(Login(m, lsKeyboard, "z"));
+  PasswordModeUserHook = nullptr;
+  UserManager = nullptr;
 }
