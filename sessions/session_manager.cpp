@@ -269,17 +269,18 @@ bool TSessionManager::ScanDocuments(TScanCallback callback, void* argument) {
       ShowStructureMessage(FileName, secondOpen ? kTwoOpenBlocks : nullptr);
       return false;
     }
+    // A document that does not fit its block is never handed on: a caller
+    // would read the next block as its body, or rewrite it.
+    if (DocumentLength < kDocumentHeaderSize || pos + DocumentLength > end) {
+      DocumentLength = 0;
+      LoadedDocument = TDocumentHeader{};
+      DocumentOffset = 0;
+      ShowStructureMessage(FileName);
+      return false;
+    }
     if (LoadedDocument.Number > highestNumber_) highestNumber_ = LoadedDocument.Number;
     if (callback && callback(*this, argument)) return true;
-    if (DocumentLength < kDocumentHeaderSize) {
-      ShowStructureMessage(FileName);
-      return false;
-    }
     pos += DocumentLength;
-    if (pos > end) {
-      ShowStructureMessage(FileName);
-      return false;
-    }
   }
 }
 

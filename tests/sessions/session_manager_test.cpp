@@ -7,6 +7,7 @@
 
 #include "platform/text.h"
 #include "sessions/document_body.h"
+#include "station/record_tag.h"
 #include "tests/sessions/power_cut_disk.h"
 #include "tests/sessions/session_documents.h"
 #include "tests/support/message_recorder.h"
@@ -295,6 +296,38 @@ TEST_F(SessionFile, RewritesOnlyTheSameDocumentInPlace) {
   ASSERT_TRUE(m.FindDocument(a.Header().Number));
   EXPECT_EQ(m.LoadedDocument.Unconfirmed, 1);
   EXPECT_EQ(Bytes().size(), before.size());
+}
+
+TEST_F(SessionFile, ADocumentThatDoesNotFitItsBlockIsNeverFound) {
+  CreateWithBlock();
+  auto a = SaleDocument(10000, 0, 1, {TestPayment(pkCash, 10000)});
+  auto cash = CashDocument(dkCashIn, 10000);
+  ASSERT_TRUE(m.AppendDocument(a.Bytes.data(), a.Size()));
+  const std::uint32_t cashAt = m.FileSize;
+  ASSERT_TRUE(m.AppendDocument(cash.Bytes.data(), cash.Size()));
+  ASSERT_TRUE(m.StartUserBlock(TestUser(8, "Petrova")));
+  m.CloseSessionFile();
+  // The closed block's last document claims the next block's header as its
+  // body; a document of length 0 cannot move a walk on.
+  for (const std::uint32_t length : {152u + 120u, 0u}) {
+    std::string b = folder.Read("s0010017.cur");
+    const std::uint32_t tag = MakeTag(srDocument, length);
+    std::memcpy(b.data() + cashAt, &tag, 4);
+    folder.Write("s0010017.cur", b);
+    messages.Clear();
+    ASSERT_TRUE(m.OpenSessionFile(Path())) << length;
+    EXPECT_FALSE(m.FindDocument(cash.Header().Number)) << length;
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{kM1}) << length;
+    EXPECT_EQ(m.DocumentOffset, 0) << length;
+    // So nothing can be rewritten over the next block.
+    std::vector<std::uint8_t> big(length, 0);
+    TDocumentHeader claimed = cash.Header();
+    claimed.Tag = tag;
+    if (length) std::memcpy(big.data(), &claimed, kDocumentHeaderSize);
+    EXPECT_FALSE(m.RewriteDocument(big.data(), length)) << length;
+    EXPECT_EQ(folder.Read("s0010017.cur"), b) << length;
+    m.CloseSessionFile();
+  }
 }
 
 TEST_F(SessionFile, OpenBlockIsFoundAgainAndClosedBeforeTheNextBlock) {
