@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "sessions/session_state.h"
 #include "station/file_helpers.h"
+#include "station/notice.h"
 #include "station/number_text.h"
 #include "station/station_settings.h"
 #include "station/station_state.h"
@@ -22,9 +23,18 @@ constexpr std::size_t kDeskDigits = 3;
 constexpr std::size_t kSessionDigits = 4;
 constexpr std::size_t kSessionDigitsAt = 1 + kDeskDigits;  // after "s" and the desk
 
-void ShowHistoryMessage(const std::string& text) { ShowMessageBox(text); }
-void ShowHistoryNotice(const std::string& text) { ShowMessageBox(text); }
-bool AskHistoryQuestion(const std::string& text) { return AskYesNo(text); }
+void ShowHistoryMessage(const std::string& text) { ShowModalMessage(text); }
+void ShowHistoryNotice(const std::string& text) { ShowNotice(text); }
+
+// The Yes/No question is a system message box too: station commands are
+// refused while it is shown, also when it is shown inside another one.
+bool AskHistoryQuestion(const std::string& text) {
+  const bool previous = InputEnabled;
+  InputEnabled = false;
+  const bool yes = AskYesNo(text);
+  InputEnabled = previous;
+  return yes;
+}
 
 std::string DeskPrefix(std::int32_t desk) { return Format("s%.3d", {desk}); }
 

@@ -4,14 +4,12 @@
 
 #include "platform/text.h"
 #include "sessions/session_state.h"
+#include "station/notice.h"
 #include "station/text_format.h"
-
-#include "platform/message_box.h"
 
 namespace {
 
-// Stands in for the notice box until it lands.
-void ShowReconcileNotice(const std::string& text) { ShowMessageBox(text); }
+void ShowReconcileNotice(const std::string& text) { ShowNotice(text); }
 
 }  // namespace
 

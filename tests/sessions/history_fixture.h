@@ -17,6 +17,7 @@
 #include "station/user_manager.h"
 #include "tests/sessions/session_documents.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/notice_recorder.h"
 #include "tests/support/temp_folder.h"
 
 template <typename T>
@@ -74,6 +75,7 @@ class HistoryFixture : public ::testing::Test {
 
   TTempFolder folder;
   TMessageRecorder messages;
+  TNoticeRecorder notices;
   TStationSettings savedSettings{};
   std::unique_ptr<TUserManager> users;
   std::unique_ptr<THistoryManager> history;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sessions/document_body.h"
+#include "station/notice.h"
 #include "tests/sessions/history_fixture.h"
 
 namespace {
@@ -93,8 +94,7 @@ TEST_F(History, SessionNumberBeyondFourDigitsIsRefusedWithANotice) {
   folder.Write(SessionsPath("s0019999.dat"), "x");
   EXPECT_FALSE(history->OpenNewSession(1, RegisterValues(4, 0, 1, 1)));
   EXPECT_TRUE(history->FileName.empty());
-  ASSERT_EQ(messages.Texts().size(), 1u);
-  EXPECT_EQ(messages.Texts()[0], "Номер смены превышает 9999 - новая смена не может быть открыта!");
+  EXPECT_EQ(notices.Texts(), std::vector<std::string>{"Номер смены превышает 9999 - новая смена не может быть открыта!"});
   EXPECT_FALSE(FileThere("s00110000.cur"));
 }
 
@@ -166,6 +166,19 @@ TEST_F(History, ContinuedFileIsComparedWithTheRegisterAndTheSeniorCashierAsked) 
       }
     }
   }
+}
+
+TEST_F(History, StationCommandsAreRefusedWhileTheQuestionIsShown) {
+  WriteSessionFile(folder, "s0010005.cur", 5, 4, 5000000, 100, ssOpen);
+  bool inputDuringQuestion = true;
+  SetMessageSink([&](const TMessageRequest&) {
+    inputDuringQuestion = InputEnabled;
+    return false;
+  });
+  ASSERT_TRUE(history->OpenCurrentSession(1, RegisterValues(4, 5000000, 101, 50)));
+  SetMessageSink({});
+  EXPECT_FALSE(inputDuringQuestion);
+  EXPECT_TRUE(InputEnabled);
 }
 
 TEST_F(History, YesTakesTheStationsDeskNumber) {
