@@ -4,7 +4,9 @@
 
 #include "platform/text.h"
 #include "sessions/session_state.h"
+#include "station/device_manager.h"
 #include "station/notice.h"
+#include "station/station_state.h"
 #include "station/text_format.h"
 
 namespace {
@@ -13,7 +15,20 @@ void ShowReconcileNotice(const std::string& text) { ShowNotice(text); }
 
 }  // namespace
 
-TRegisterReply ExchangeRegisterStatus(TRegisterStatus&) { return TRegisterReply::NotAnswered; }
+TRegisterReply ExchangeRegisterStatus(TRegisterStatus& status) {
+  // A device that is closed and not mandatory is passed over, so it answers nothing either.
+  bool answering = false;
+  if (DeviceManager) {
+    for (const TDeviceListItem& item : DeviceManager->Devices()) {
+      const TDevice& device = *item.Device;
+      if (device.Handles(kReadRegisterStatusCommand) && (device.Opened || device.Mandatory != 0)) answering = true;
+    }
+  }
+  if (!answering) return TRegisterReply::NotAnswered;
+  return DeviceManager->SendCommand(kReadRegisterStatusCommand, &status, kRegisterStatusSize)
+             ? TRegisterReply::Answered
+             : TRegisterReply::Failed;
+}
 
 std::string RegisterFailureNotice() {
   return Cp("Ошибка оборудования при сверке данных!\r\nСмена заблокирована по причине сбоя.");
