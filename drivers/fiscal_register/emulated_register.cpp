@@ -76,15 +76,6 @@ bool AllZero(const void* data, std::size_t size) {
 
 }  // namespace
 
-TFiscalRegisterSettings DefaultFiscalRegisterSettings() {
-  TFiscalRegisterSettings s{};
-  s.Version = kFiscalRegisterSettingsVersion;
-  PutField(s.StatePath, "fiscal_register.state");
-  PutField(s.TapePath, "fiscal_tape.txt");
-  PutField(s.Serial, "EMU0000001");
-  return s;
-}
-
 bool TEmulatedRegister::Open(const TFiscalRegisterSettings* settings) {
   Close();
   if (settings) {

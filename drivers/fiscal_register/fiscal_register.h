@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr std::uint32_t kFiscalRegisterSettingsVersion = 1;
 
@@ -56,4 +57,11 @@ static_assert(offsetof(TFiscalRegisterSettings, SalesTotalShort) == 541);
 static_assert(offsetof(TFiscalRegisterSettings, MismatchBits) == 544);
 
 // The settings of a newly installed register.
-TFiscalRegisterSettings DefaultFiscalRegisterSettings();
+inline TFiscalRegisterSettings DefaultFiscalRegisterSettings() {
+  TFiscalRegisterSettings s{};
+  s.Version = kFiscalRegisterSettingsVersion;
+  std::strcpy(s.StatePath, "fiscal_register.state");
+  std::strcpy(s.TapePath, "fiscal_tape.txt");
+  std::strcpy(s.Serial, "EMU0000001");
+  return s;
+}
