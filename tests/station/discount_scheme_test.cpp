@@ -288,7 +288,6 @@ TEST_F(BoundSchemeTest, AccumulatedAmountWithAndWithoutTheCurrentSum) {
 }
 
 TEST_F(BoundSchemeTest, Description) {
-  StationNumberFormat = TNumberFormat{'.', ','};
   const TAbstractDiscount scheme(Cp("15$2$0$Сумма чека$1000$3"));
   EXPECT_EQ(Cp1251ToUtf8(scheme.Description()), "тип:2 схема:15 имя:Сумма чека клиент:нет");
   const auto card = Card(Cp("1$1$15$0$Петрова А.А."));
