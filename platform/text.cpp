@@ -174,3 +174,18 @@ std::string_view TrimControls(std::string_view s) {
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+std::optional<std::int64_t> ParseInt64(std::string_view s) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i == s.size()) return std::nullopt;
+  unsigned __int128 v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(s[i] - '0');
+    if (v > static_cast<unsigned __int128>(INT64_MAX) + 1) return std::nullopt;
+  }
+  if (!neg && v > static_cast<unsigned __int128>(INT64_MAX)) return std::nullopt;
+  return neg ? static_cast<std::int64_t>(-static_cast<__int128>(v)) : static_cast<std::int64_t>(v);
+}

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,5 +62,8 @@ std::string GetPadded(const char* field, std::size_t n);
 
 // Trims blanks (space, tab, CR, LF) at both ends.
 std::string_view TrimText(std::string_view s);
+// A decimal integer with an optional sign ("+" or "-") and nothing else, within 64 bits.
+std::optional<std::int64_t> ParseInt64(std::string_view s);
+
 // Trims blanks and control characters (every byte up to 0x20, NUL included) at both ends.
 std::string_view TrimControls(std::string_view s);

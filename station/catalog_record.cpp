@@ -3,34 +3,12 @@
 #include <limits>
 
 #include "platform/text.h"
-
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal integer with an optional sign, within 64 bits.
-std::optional<std::int64_t> ParseDecimal(std::string_view s) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  if (i == s.size()) return std::nullopt;
-  __int128 v = 0;
-  for (; i < s.size(); ++i) {
-    if (!IsDigit(s[i])) return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-    if (v > static_cast<__int128>(std::numeric_limits<std::int64_t>::max()) + 1) return std::nullopt;
-  }
-  if (neg) v = -v;
-  if (v > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
-  return static_cast<std::int64_t>(v);
-}
-
-}  // namespace
+#include "station/number_text.h"
 
 TGoodsCode ParseCatalogCode(std::string_view field) {
   const std::string_view code = TrimControls(field);
   if (code.size() == 1) return -static_cast<TGoodsCode>(static_cast<unsigned char>(code[0]));
-  const std::optional<std::int64_t> value = ParseDecimal(code);
+  const std::optional<std::int64_t> value = ParseInt64(code);
   if (!value || *value == 0) return 0;
   return *value + static_cast<std::int64_t>(code.size()) * kCodeDigitWeight;
 }

@@ -1,8 +1,8 @@
 #include "station/goods_code.h"
 
-namespace {
+#include "station/number_text.h"
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+namespace {
 
 constexpr const char* kWeightTail = "nnnnnQQqqqT";
 

@@ -1,0 +1,79 @@
+// One session file: its header, its user blocks and their documents.
+//
+// The manager keeps one cursor: at most one loaded user block and one loaded
+// document; walking the file, finding a document and appending move it, and
+// callers read the loaded block and document from the fields below.
+//
+// A file is written by its own desk only; other desks read it and rewrite
+// single documents in place at the same time, so nothing here holds a lock.
+// Every append reaches the disk (fsync) before the header that counts it is
+// rewritten, and a write that fails part-way is cut back, so a power cut or a
+// failing disk never leaves half a document or two open user blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+#include "sessions/session_records.h"
+#include "station/user_record.h"
+
+class TSessionManager {
+ public:
+  // Called for each block or document of a walk; True stops the walk.
+  using TScanCallback = bool (*)(TSessionManager& manager, void* argument);
+
+  TSessionManager();
+  virtual ~TSessionManager();
+  TSessionManager(const TSessionManager&) = delete;
+  TSessionManager& operator=(const TSessionManager&) = delete;
+
+  bool CreateSessionFile(const std::string& path);
+  bool OpenSessionFile(const std::string& path);
+  void CloseSessionFile();
+  bool WriteHeader();
+  bool StartUserBlock(const TUserRecord& user);
+  bool CloseUserBlock();
+  bool OpenUserBlock(std::int32_t offset);
+  bool ScanUserBlocks(TScanCallback callback, void* argument);
+  bool ScanDocuments(TScanCallback callback, void* argument);
+  bool ReadDocumentHeader(std::int32_t offset);
+  bool ReadDocumentBody(void* buffer, std::uint32_t capacity);
+  // The document is the whole record (header and body) with the tag
+  // 0x03000000; on success its tag and number are set in the buffer too.
+  bool AppendDocument(void* document, std::uint32_t size);
+  bool RewriteDocument(const void* document, std::uint32_t size);
+  bool FindDocumentInBlock(std::int32_t number);
+  bool FindDocument(std::int32_t number);
+
+  // Lower level.
+  bool CreateNew();
+  bool OpenExisting();
+  void CloseFileHandle();
+  bool Seek(std::int32_t offset);
+  bool ReadAt(std::int32_t offset, void* buffer, std::uint32_t count);
+  bool WriteAt(std::int32_t offset, const void* buffer, std::uint32_t count);
+  bool AppendData(const void* buffer, std::uint32_t count);
+
+  std::string FileName;  // path of the open file; empty = none
+  std::unique_ptr<TFileHandle> FileHandle;
+  std::uint32_t FileSize = 0;
+  std::int32_t FilePosition = 0;
+  std::int32_t ActiveBlock = 0;  // offset of the open user block; 0 = none known
+  std::int32_t BlockOffset = 0;  // offset of the loaded user block; 0 = none
+  std::uint32_t BlockLength = 0;
+  std::uint8_t BlockOpen = 0;
+  std::int32_t DocumentOffset = 0;  // offset of the loaded document; 0 = none
+  std::uint32_t DocumentLength = 0;
+  TSessionHeader Header{};
+  TUserRecord BlockRecord{};  // loaded while its Kind is not 0
+  TDocumentHeader LoadedDocument{};
+
+ private:
+  void ClearCursor();
+  std::int32_t highestNumber_ = 0;  // highest document number met by the walks
+};
+
+// The messages of the session files (Windows-1251).
+std::string SessionStructureMessage(const std::string& path);

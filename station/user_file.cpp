@@ -1,0 +1,78 @@
+#include "station/user_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace {
+
+std::optional<std::int32_t> ParseNumber(std::string_view s) {
+  const std::optional<std::int64_t> v = ParseInt64(TrimControls(s));
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*v);
+}
+
+}  // namespace
+
+std::optional<std::string> UnscrambleUsersPassword(std::string_view field) {
+  std::string out(field);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == 0) return std::nullopt;
+    if (c == ' ') continue;
+    const unsigned r = (i + 1) % 8;
+    out[i] = static_cast<char>(static_cast<unsigned char>((c >> r) | (c << ((8 - r) % 8))));
+  }
+  return std::string(TrimControls(out));
+}
+
+TUsersLineResult ParseUsersLine(std::string_view rec, TUserRecord& user) {
+  if (rec.size() < kUsersLineSize) return TUsersLineResult::EndOfImport;
+  const std::optional<std::string> password = UnscrambleUsersPassword(rec.substr(9, 20));
+  if (!password) return TUsersLineResult::EndOfImport;
+  const std::optional<std::int32_t> number = ParseNumber(rec.substr(2, 6));
+  if (!number) return TUsersLineResult::Skipped;
+  std::memset(&user, 0, sizeof user);
+  user.Tag = kUserRecordTag;
+  user.Kind = rec[0] == '2' ? ukSeniorCashier : ukCashier;
+  user.Number = *number;
+  if (rec[30] != '0') user.Sources |= SourceBit(lsKeyboard);
+  if (rec[31] != '0') user.Sources |= SourceBit(lsScanner);
+  if (rec[32] != '0') user.Sources |= SourceBit(lsCardReader);
+  PutField(user.Name, TrimControls(rec.substr(39, 20)));
+  PutField(user.Password, *password);
+  if (static_cast<unsigned char>(rec[60]) > '0') user.Rights |= kRightFreeDiscount;
+  return TUsersLineResult::Accepted;
+}
+
+std::vector<TUserRecord> ParseUsersFile(std::string_view bytes) {
+  std::vector<TUserRecord> users;
+  for (std::size_t at = 0; at < bytes.size(); at += kUsersRecordSize) {
+    TUserRecord user;
+    const TUsersLineResult r = ParseUsersLine(bytes.substr(at, kUsersRecordSize), user);
+    if (r == TUsersLineResult::EndOfImport) break;
+    if (r == TUsersLineResult::Accepted) users.push_back(user);
+  }
+  return users;
+}
+
+std::vector<TUserRecord> LoadUsersFile(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string txt = ResolveCaseInsensitive(folder, "users.txt");
+  if (fs::is_regular_file(txt, ec)) {
+    const std::string dat = ResolveCaseInsensitive(folder, "users.dat");
+    fs::remove(dat, ec);
+    fs::rename(txt, JoinPath(folder, "users.dat"), ec);
+  }
+  std::ifstream in(ResolveCaseInsensitive(folder, "users.dat"), std::ios::binary);
+  if (!in) return {};
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseUsersFile(bytes);
+}

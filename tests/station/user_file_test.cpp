@@ -1,0 +1,103 @@
+#include "station/user_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// The back office's scramble: each non-blank character rotated left by its position.
+std::string Scramble(const std::string& password) {
+  std::string f = password;
+  f.resize(20, ' ');
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (f[i] == ' ') continue;
+    const auto c = static_cast<unsigned char>(f[i]);
+    const unsigned r = (i + 1) % 8;
+    f[i] = static_cast<char>(static_cast<unsigned char>((c << r) | (c >> ((8 - r) % 8))));
+  }
+  return f;
+}
+
+// One 92-character line (without CR LF).
+std::string Line(char kind, const std::string& number, const std::string& password, const std::string& sources,
+                 const std::string& name, char right) {
+  std::string l(92, ' ');
+  l[0] = kind;
+  l.replace(2, number.size(), number);
+  l.replace(9, 20, Scramble(password));
+  l.replace(30, sources.size(), sources);
+  l.replace(39, name.size(), name);
+  l[60] = right;
+  return l;
+}
+
+}  // namespace
+
+TEST(UsersFile, UnscramblesAKnownPassword) {
+  // "1234" as the back office writes it.
+  const std::string field = std::string("b\xC8\x99" "C") + std::string(16, ' ');
+  EXPECT_EQ(UnscrambleUsersPassword(field), "1234");
+  EXPECT_EQ(Scramble("1234"), field);
+  // Blanks stay blanks (and are trimmed); rotation wraps at position 8 and 16.
+  const std::string mixed = "ab cdefghijklmnopq";
+  EXPECT_EQ(UnscrambleUsersPassword(Scramble(mixed)), mixed);
+  EXPECT_EQ(UnscrambleUsersPassword(std::string("12\0", 3) + std::string(17, ' ')), std::nullopt);
+}
+
+TEST(UsersFile, ColumnsGiveTheRecord) {
+  const std::string text = Line('2', "  17  ", "9876", "111", Cp("  Петрова А.  "), '1') + "\r\n" +
+                           Line('1', "18", "pass", " 0 ", "Ivanov", '0') + "\r\n" +
+                           Line('3', "  19", "x", "010", "Sidorov", ' ') + "\r\n";
+  const std::vector<TUserRecord> users = ParseUsersFile(text);
+  ASSERT_EQ(users.size(), 3u);
+
+  EXPECT_EQ(users[0].Tag, kUserRecordTag);
+  EXPECT_EQ(users[0].Kind, ukSeniorCashier);
+  EXPECT_EQ(users[0].Number, 17);
+  EXPECT_EQ(GetField(users[0].Password), "9876");
+  EXPECT_EQ(GetField(users[0].Name), Cp("Петрова А."));
+  EXPECT_EQ(users[0].Sources, SourceBit(lsKeyboard) | SourceBit(lsScanner) | SourceBit(lsCardReader));
+  EXPECT_EQ(users[0].Rights, kRightFreeDiscount);
+
+  // "1" and "3" are cashiers; a blank allows keyboard login, only "0" forbids.
+  EXPECT_EQ(users[1].Kind, ukCashier);
+  EXPECT_EQ(users[1].Sources, SourceBit(lsKeyboard) | SourceBit(lsCardReader));
+  EXPECT_EQ(users[1].Rights, 0u);
+  EXPECT_EQ(users[2].Kind, ukCashier);
+  EXPECT_EQ(users[2].Sources, SourceBit(lsScanner));
+  EXPECT_EQ(users[2].Rights, 0u);
+}
+
+TEST(UsersFile, RecordRulesAndTheEndOfTheImport) {
+  const std::string good = Line('3', "1", "a", "100", "A", '0');
+  const std::string badNumber = Line('3', "1 2", "b", "100", "B", '0');
+  std::string nul = Line('3', "3", "c", "100", "C", '0');
+  nul[12] = '\0';
+
+  // A bad number is skipped and reading goes on; a last line without CR LF is read.
+  EXPECT_EQ(ParseUsersFile(good + "\r\n" + badNumber + "\r\n" + good).size(), 2u);
+  // A record of 91 bytes ends the file unread.
+  EXPECT_EQ(ParseUsersFile(good + "\r\n" + good.substr(0, 91)).size(), 1u);
+  // The two bytes after column 91 are never looked at.
+  EXPECT_EQ(ParseUsersFile(good + "xy" + good + "zz").size(), 2u);
+  // A NUL in a password ends the import; the users before it stay.
+  EXPECT_EQ(ParseUsersFile(good + "\r\n" + nul + "\r\n" + good).size(), 1u);
+}
+
+TEST(UsersFile, ArrivedFileReplacesTheOldOne) {
+  TTempFolder dir;
+  const std::string one = Line('3', "1", "a", "100", "A", '0') + "\r\n";
+  dir.Write("users.dat", one);
+  EXPECT_EQ(LoadUsersFile(dir.Path()).size(), 1u);
+
+  dir.Write("USERS.TXT", one + one);
+  EXPECT_EQ(LoadUsersFile(dir.Path()).size(), 2u);
+  EXPECT_FALSE(dir.Exists("USERS.TXT"));
+  EXPECT_TRUE(dir.Exists("users.dat"));
+  EXPECT_EQ(LoadUsersFile(dir.Path()).size(), 2u);
+
+  TTempFolder empty;
+  EXPECT_TRUE(LoadUsersFile(empty.Path()).empty());
+}
