@@ -146,13 +146,13 @@ void PutField(char* field, std::size_t n, std::string_view s) {
   if (n == 0) return;
   const std::size_t len = std::min(s.size(), n - 1);
   std::memset(field, 0, n);
-  std::memcpy(field, s.data(), len);
+  if (len > 0) std::memcpy(field, s.data(), len);
 }
 
 void PutPadded(char* field, std::size_t n, std::string_view s) {
   const std::size_t len = std::min(s.size(), n);
   std::memset(field, ' ', n);
-  std::memcpy(field, s.data(), len);
+  if (len > 0) std::memcpy(field, s.data(), len);
 }
 
 std::string GetPadded(const char* field, std::size_t n) {

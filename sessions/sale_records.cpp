@@ -14,6 +14,10 @@ const std::string PaymentKindNames[kPaymentKindCount] = {
     Cp("Наличные .."),
 };
 
+const std::string PaymentKindPrompts[kPaymentKindCount] = {
+    "", Cp("Вид опл: магн. карта"), "", "", "", "", "", "", Cp("Вид опл.: наличные рубли"),
+};
+
 const std::string& PaymentKindName(std::int32_t kind) {
   static const std::string unknown = "??? .......";
   return ValidPaymentKind(kind) ? PaymentKindNames[kind] : unknown;

@@ -100,3 +100,7 @@ constexpr bool ValidPaymentKind(std::int32_t kind) { return kind >= pkCard && ki
 extern const std::string PaymentKindNames[kPaymentKindCount];
 // The name of a kind; "??? ......." for a kind without a name.
 const std::string& PaymentKindName(std::int32_t kind);
+
+// The prompt line's hint for the payment being entered and the kind column of
+// payment lines on the tape (Windows-1251); only kinds 1 and 8 have one.
+extern const std::string PaymentKindPrompts[kPaymentKindCount];

@@ -58,10 +58,10 @@ TEST_F(ClockWatch, EachJumpAppendsOneRecord) {
   CheckClockJump();
   auto recs = Records();
   ASSERT_EQ(recs.size(), 1u);
-  EXPECT_EQ(recs[0].SessionNumber, 7);
-  EXPECT_EQ(recs[0].UserNumber, 3);
-  EXPECT_EQ(recs[0].PreviousCheck, before);
-  EXPECT_EQ(recs[0].JumpTime, FakeNow);
+  EXPECT_EQ(+recs[0].SessionNumber, 7);
+  EXPECT_EQ(+recs[0].UserNumber, 3);
+  EXPECT_EQ(+recs[0].PreviousCheck, before);
+  EXPECT_EQ(+recs[0].JumpTime, FakeNow);
 
   FakeNow -= 10 * kSecond;  // clock set back
   CheckClockJump();
@@ -72,13 +72,13 @@ TEST_F(ClockWatch, EachJumpAppendsOneRecord) {
   CheckClockJump();
   recs = Records();
   ASSERT_EQ(recs.size(), 3u);
-  EXPECT_EQ(recs[2].PreviousCheck, 86399.5 * kSecond);
-  EXPECT_EQ(recs[2].JumpTime, 0.5 * kSecond);
+  EXPECT_EQ(+recs[2].PreviousCheck, 86399.5 * kSecond);
+  EXPECT_EQ(+recs[2].JumpTime, 0.5 * kSecond);
 }
 
 TEST_F(ClockWatch, UnwritableLogIsSilent) {
   SetClockLogPath(folder.File("no-such-folder"));
   FakeNow += 60 * kSecond;
   CheckClockJump();
-  EXPECT_EQ(LastClockCheck, FakeNow);
+  EXPECT_EQ(+LastClockCheck, FakeNow);
 }

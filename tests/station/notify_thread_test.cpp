@@ -115,9 +115,12 @@ TEST_F(Watcher, LeavesAGrowingFileAlone) {
   TFakeManager manager(root.File("data"), {"catalog.txt"});
   root.Write("mail/catalog.txt", "");
   std::atomic<bool> writing{true};
+  // The writer keeps the file open, as a program still writing it does, so
+  // the probe sees it held even when the machine is too busy to let it grow.
   std::thread writer([&] {
+    std::ofstream out(root.File("mail/catalog.txt"), std::ios::app);
     while (writing) {
-      std::ofstream(root.File("mail/catalog.txt"), std::ios::app) << "line\r\n";
+      out << "line\r\n" << std::flush;
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
   });

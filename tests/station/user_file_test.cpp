@@ -58,15 +58,15 @@ TEST(UsersFile, ColumnsGiveTheRecord) {
   EXPECT_EQ(users[0].Number, 17);
   EXPECT_EQ(GetField(users[0].Password), "9876");
   EXPECT_EQ(GetField(users[0].Name), Cp("Петрова А."));
-  EXPECT_EQ(users[0].Sources, SourceBit(lsKeyboard) | SourceBit(lsScanner) | SourceBit(lsCardReader));
+  EXPECT_EQ(std::uint64_t{users[0].Sources}, SourceBit(lsKeyboard) | SourceBit(lsScanner) | SourceBit(lsCardReader));
   EXPECT_EQ(users[0].Rights, kRightFreeDiscount);
 
   // "1" and "3" are cashiers; a blank allows keyboard login, only "0" forbids.
   EXPECT_EQ(users[1].Kind, ukCashier);
-  EXPECT_EQ(users[1].Sources, SourceBit(lsKeyboard) | SourceBit(lsCardReader));
+  EXPECT_EQ(std::uint64_t{users[1].Sources}, SourceBit(lsKeyboard) | SourceBit(lsCardReader));
   EXPECT_EQ(users[1].Rights, 0u);
   EXPECT_EQ(users[2].Kind, ukCashier);
-  EXPECT_EQ(users[2].Sources, SourceBit(lsScanner));
+  EXPECT_EQ(std::uint64_t{users[2].Sources}, SourceBit(lsScanner));
   EXPECT_EQ(users[2].Rights, 0u);
 }
 

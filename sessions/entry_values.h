@@ -1,0 +1,67 @@
+// The sale line and the payment being entered, the limits every entered value
+// must pass, and the helpers that register a text line and show the prompt.
+//
+// The setters store a value, tell the devices and update the entry line of
+// the cashier screen. A limit check that refuses a value shows why in the
+// notice box and leaves the entry as it was. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/currency.h"
+#include "sessions/sale_records.h"
+
+// The entry records; they live for the whole run.
+extern TSaleItem CurrentSaleLine;
+extern TPayment CurrentPayment;
+
+// Limit checks against the firm settings; False (with a notice) refuses.
+bool CheckQuantity(Currency value);
+bool CheckPrice(Currency value);
+bool CheckLineSum(Currency value);
+bool CheckPaymentAmount(Currency value);
+// The line sum of price x quantity, rounded half up to the kopeck, through
+// CheckLineSum. The product is taken in 128 bits, so a product beyond any
+// 64-bit value is refused as too large rather than wrapped.
+bool CheckLineSumOf(Currency price, Currency quantity, Currency& sum);
+
+// Sale line setters.
+bool SetEntryQuantity(bool check, Currency value);
+bool SetEntryPrice(bool check, Currency value);
+bool SetEntrySum(bool check, Currency value);
+void SetEntryCode(std::int64_t value);
+void SetEntryCatalogValue(std::int64_t value);
+// No text: the name is cleared.
+void SetEntryName(std::optional<std::string_view> text);
+void ClearEntry();
+
+// Payment setters.
+void SetPaymentKind(std::int32_t kind, std::string_view cardData);
+void SetPaymentAmount(Currency value);
+void ClearPayment();
+
+// Registers a line that carries only a text and a quantity; the devices' result.
+bool RegisterZeroLine(std::string_view text, Currency quantity);
+
+// The prompt line of the cashier screen.
+void ShowPromptText(const std::string& text);
+// The prompt of the payment being entered.
+void ShowPaymentKindPrompt(const TPayment& payment);
+
+// Device commands of the entry.
+enum : std::int32_t {
+  kEntryQuantityCommand = 5,
+  kEntryPriceCommand = 6,
+  kEntrySumCommand = 7,
+  kEntryNameCommand = 8,
+  kRegisterItemCommand = 9,
+  kDocumentDueCommand = 12,
+};
+// Where the entry's device commands go until the device manager takes them;
+// an empty sender sends nothing and reports False.
+using TEntryDeviceSender = std::function<bool(std::int32_t code, const void* data, std::uint32_t size)>;
+extern TEntryDeviceSender EntryDeviceSender;
