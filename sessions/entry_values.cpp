@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/message_box.h"
+#include "station/notice.h"
 #include "platform/text.h"
 #include "sessions/cashier_view.h"
 #include "station/firm_settings.h"
@@ -32,7 +32,7 @@ bool SendDevices(std::int32_t code, const void* data, std::uint32_t size) {
 }
 
 // The refusals of the limit checks go to the notice box.
-void ShowEntryNotice(const char* utf8) { ShowMessageBox(Cp(utf8)); }
+void ShowEntryNotice(const char* utf8) { ShowNotice(Cp(utf8)); }
 
 bool Refuse(const char* utf8) {
   ShowEntryNotice(utf8);

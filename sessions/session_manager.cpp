@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
-#include "platform/message_box.h"
+#include "station/notice.h"
 #include "platform/text.h"
 #include "sessions/document_body.h"
 #include "station/record_tag.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kMaxTagLength = kTagLengthMask;
 
 // Every message of the session files goes through here.
-void ShowFileMessage(const std::string& text) { ShowMessageBox(text); }
+void ShowFileMessage(const std::string& text) { ShowModalMessage(text); }
 
 void ShowStructureMessage(const std::string& path, const char* detail = nullptr) {
   std::string text = SessionStructureMessage(path);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "station/notice.h"
 #include "platform/paths.h"
 #include "station/firm_settings.h"
 #include "station/number_text.h"
@@ -14,7 +14,7 @@ namespace {
 
 constexpr TRecordTag kSettingsTag = MakeTag(crSettings, sizeof(TStationSettings));
 
-void ConfigMessage(std::string_view utf8) { ShowMessageBox(Cp(utf8)); }
+void ConfigMessage(std::string_view utf8) { ShowModalMessage(Cp(utf8)); }
 
 TOpenOptions HeldFile(TOpenMode mode) {
   TOpenOptions o;

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "station/file_helpers.h"
 #include "station/number_text.h"
 
 namespace {
@@ -61,7 +62,7 @@ std::vector<TDeskEntry> ParseDeskList(std::string_view text) {
   return desks;
 }
 
-TNetManager::TNetManager(std::string folder) : Folder(std::move(folder)) {
+TNetManager::TNetManager(std::string folder) : TNotifyObject(std::move(folder)) {
   FindSettingsFile();
   LoadSettings();
 }
@@ -72,7 +73,7 @@ void TNetManager::FindSettingsFile() {
   const std::string dat = ResolveCaseInsensitive(Folder, "netset.dat");
   const std::string txt = ResolveCaseInsensitive(Folder, "netset.txt");
   const bool hasDat = IsRegularFile(dat), hasTxt = IsRegularFile(txt);
-  if (hasDat && hasTxt) DeleteFile(dat);
+  if (hasDat && hasTxt) DeleteFolderFile(Folder, dat.substr(dat.rfind('/') + 1));
   if (hasTxt)
     SettingsFile_ = txt.substr(txt.rfind('/') + 1);
   else if (hasDat)

@@ -7,23 +7,22 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "station/notify_object.h"
 
 struct TDeskEntry {
   std::int32_t Number = 0;
   char DeskFolder[260] = {};  // NUL-terminated, Windows-1251
 };
 
-class TNetManager {
+class TNetManager : public TNotifyObject {
  public:
   // folder: the program folder.
   explicit TNetManager(std::string folder);
-  virtual ~TNetManager();
-  TNetManager(const TNetManager&) = delete;
-  TNetManager& operator=(const TNetManager&) = delete;
+  ~TNetManager() override;
 
   std::int32_t DeskCount() const { return static_cast<std::int32_t>(Desks.size()); }
   // The entry of index 0 .. DeskCount - 1.
@@ -35,15 +34,11 @@ class TNetManager {
   std::optional<std::string> SessionsFolderOfDesk(std::int32_t number) const;
 
   // The desk list never changes while the station runs: no file is taken.
-  virtual std::optional<std::string> TargetDirFor(const std::string& fileName);
-  virtual void FileArrived(const std::string& fileName);
+  std::optional<std::string> TargetDirFor(const std::string& fileName) override;
+  void FileArrived(const std::string& fileName) override;
 
   // The name of the desk list file chosen at start, empty without one.
   const std::string& SettingsFile() const { return SettingsFile_; }
-
- protected:
-  std::string Folder;
-  std::mutex Lock;
 
  private:
   void FindSettingsFile();

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "station/device_manager.h"
 
 const TCommandSet ModeCommandTable[kModeCount] = {
     0x0000000480000301ull,  // 0 login
@@ -60,7 +61,6 @@ std::int32_t ViewedCheck = 0;
 
 std::int32_t CommandNesting = 0;
 
-TModeChangedHook ModeChangedDeviceHook = nullptr;
 TModeChangedHook PasswordModeUserHook = nullptr;
 
 TCommandSet ModeCommands(std::int32_t mode) {
@@ -70,7 +70,7 @@ TCommandSet ModeCommands(std::int32_t mode) {
 void SetMode(std::int32_t mode) {
   AllowedCommands = ModeCommands(mode);
   CommandMode = mode;
-  if (ModeChangedDeviceHook) ModeChangedDeviceHook(mode);
+  if (DeviceManager) DeviceManager->SendCommand(dcModeChanged, POS_MODE_TO_DATA(mode), 0);
   if ((mode == cmLogin || mode == cmSeniorAuth || mode == cmDiscountAuth) && PasswordModeUserHook)
     PasswordModeUserHook(mode);
 }

@@ -119,8 +119,8 @@ extern std::int32_t ViewedCheck;
 // it is 0, so it never runs inside a command or a modal loop of one.
 extern std::int32_t CommandNesting;
 
-// Hooks that SetMode calls once the device and user managers exist; they are
-// set by the code that owns those managers, so that this module stays free of them.
+// The hook that SetMode calls once the user manager exists; it is set by the
+// code that owns that manager, so that this module stays free of it. Device
+// command 23 goes to DeviceManager directly whenever it exists.
 using TModeChangedHook = void (*)(std::int32_t mode);
-extern TModeChangedHook ModeChangedDeviceHook;  // device command 23 with the mode number
-extern TModeChangedHook PasswordModeUserHook;   // users file reload in modes 0, 12, 22
+extern TModeChangedHook PasswordModeUserHook;  // users file reload in modes 0, 12, 22

@@ -1,11 +1,11 @@
 #include "station/user_file.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -63,13 +63,11 @@ std::vector<TUserRecord> ParseUsersFile(std::string_view bytes) {
 }
 
 std::vector<TUserRecord> LoadUsersFile(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
   const std::string txt = ResolveCaseInsensitive(folder, "users.txt");
-  if (fs::is_regular_file(txt, ec)) {
+  if (IsRegularFile(txt)) {
     const std::string dat = ResolveCaseInsensitive(folder, "users.dat");
-    fs::remove(dat, ec);
-    fs::rename(txt, JoinPath(folder, "users.dat"), ec);
+    if (FileExists(dat)) DeleteFile(dat);
+    RenameFile(txt, JoinPath(folder, "users.dat"), true);
   }
   std::ifstream in(ResolveCaseInsensitive(folder, "users.dat"), std::ios::binary);
   if (!in) return {};

@@ -22,7 +22,7 @@ std::array<TUserRecord, 3> MakeBuiltInUsers() {
   return users;
 }
 
-TUserManager::TUserManager(std::string folder) : Folder(std::move(folder)), BuiltInUsers_(MakeBuiltInUsers()) {
+TUserManager::TUserManager(std::string folder) : TNotifyObject(std::move(folder)), BuiltInUsers_(MakeBuiltInUsers()) {
   LoadUsersFile();
 }
 

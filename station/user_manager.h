@@ -7,24 +7,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "station/notify_object.h"
 #include "station/user_record.h"
 
 // The three built-in users (numbers 1 to 3) with their passwords from the settings.
 std::array<TUserRecord, 3> MakeBuiltInUsers();
 
-class TUserManager {
+class TUserManager : public TNotifyObject {
  public:
   // folder: the program folder, which holds users.txt / users.dat.
   explicit TUserManager(std::string folder);
-  virtual ~TUserManager();
-  TUserManager(const TUserManager&) = delete;
-  TUserManager& operator=(const TUserManager&) = delete;
+  ~TUserManager() override;
 
   // Finds the user of the password carried by the station command source
   // (0..63); a length outside 1..43 is refused and leaves the current user.
@@ -54,15 +52,11 @@ class TUserManager {
   bool ReloadIfChanged();
 
   // Watcher thread: the program folder for "users.txt" in any letter case.
-  virtual std::optional<std::string> TargetDirFor(const std::string& fileName);
-  virtual void FileArrived(const std::string& fileName);
+  std::optional<std::string> TargetDirFor(const std::string& fileName) override;
+  void FileArrived(const std::string& fileName) override;
 
   const std::vector<std::unique_ptr<TUserRecord>>& ConfigUsers() const { return ConfigUsers_; }
   const std::vector<std::unique_ptr<TUserRecord>>& FileUsers() const { return FileUsers_; }
-
- protected:
-  std::string Folder;
-  std::mutex Lock;
 
  private:
   void LoadUsersFile();

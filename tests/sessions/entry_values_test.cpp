@@ -11,7 +11,7 @@
 #include "station/firm_settings.h"
 #include "station/station_settings.h"
 #include "station/text_format.h"
-#include "tests/support/message_recorder.h"
+#include "tests/support/notice_recorder.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ class Entry : public ::testing::Test {
     return c;
   }
 
-  TMessageRecorder messages;
+  TNoticeRecorder messages;
   TFakeCashierView view;
   std::vector<TSent> sent;
   bool deviceAnswer = true;

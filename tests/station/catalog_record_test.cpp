@@ -20,6 +20,9 @@ TEST(CatalogRecord, CodeField) {
       {"0000         ", 0},  // all zeros: never found
       {"             ", 0},
       {"$1F          ", 0},  // hexadecimal is not decimal
+      {"-12          ", 300000000000000 - 12},  // read as a signed integer
+      {"+12          ", 300000000000012},
+      {"-            ", -45},  // one character
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCatalogCode(std::string_view(c.field, 13)), c.expected) << c.field;
 }

@@ -1,0 +1,62 @@
+#include "drivers/driver_kit/driver_kit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+#include <dlfcn.h>
+
+std::int32_t FillDeviceInfo(TDeviceInfo* info, std::int32_t size, const char* name,
+                            std::initializer_list<int> commands, std::uint32_t settingsSize, std::uint32_t flags,
+                            const std::string& legend) {
+  if (!info || size != POS_DEVICE_INFO_SIZE) return 0;
+  std::memset(info, 0, sizeof *info);
+  for (int c : commands)
+    if (c >= 0 && c < POS_DEVICE_COMMAND_COUNT) POS_SET_COMMAND(info->CommandSet, c);
+  info->SettingsSize = settingsSize;
+  PutField(info->DeviceName, name);
+  info->Flags = flags;
+  // The legend may fill its field without a terminator.
+  std::memcpy(info->KeyLegend, legend.data(), std::min(legend.size(), sizeof info->KeyLegend));
+  return POS_DEVICE_INFO_SIZE;
+}
+
+bool WidgetsAvailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+bool RunSetupDialog(const char* titleUtf8, const std::function<void(QFormLayout*, QWidget*)>& build,
+                    const std::function<void()>& apply) {
+  if (!WidgetsAvailable()) return false;
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName("DriverSetup");
+  dialog.setWindowTitle(QString::fromUtf8(titleUtf8));
+  auto* box = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  box->addLayout(form);
+  build(form, &dialog);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  box->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  apply();
+  return true;
+}
+
+std::string FieldToUtf8(const char* field, std::size_t n) { return Cp1251ToUtf8(GetField(field, n)); }
+
+void Utf8ToField(char* field, std::size_t n, const std::string& utf8) { PutField(field, n, Utf8ToCp1251(utf8)); }
+
+std::string BesideDriver(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&BesideDriver), &info) || !info.dli_fname) return path;
+  const std::string self = info.dli_fname;
+  const std::size_t slash = self.rfind('/');
+  return slash == std::string::npos ? path : self.substr(0, slash + 1) + path;
+}
