@@ -56,17 +56,6 @@ std::string PaymentName(std::int32_t kind) {
   return kind == pkCash ? Cp("НАЛИЧНЫМИ") : Cp("БЕЗНАЛИЧНЫМИ ") + std::to_string(kind);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool AllZero(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   for (std::size_t i = 0; i < size; ++i)
@@ -156,7 +145,7 @@ bool TEmulatedRegister::PrintTape(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\r\n";
   const int fd = ::open(tapePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, text);
+  const bool ok = WriteWhole(fd, text);
   return ::close(fd) == 0 && ok;
 }
 

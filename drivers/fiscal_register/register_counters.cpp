@@ -11,9 +11,7 @@
 
 #include "platform/text.h"
 
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteWhole(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -23,6 +21,8 @@ bool WriteAll(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+namespace {
 
 bool ReadInt32(const std::map<std::string, std::string>& values, const char* key, std::int32_t& out) {
   const auto it = values.find(key);
@@ -75,7 +75,7 @@ bool SaveRegisterCounters(const std::string& path, const TRegisterCounters& c) {
   const std::string temporary = path + ".new";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, text.str()) && fsync(fd) == 0;
+  const bool written = WriteWhole(fd, text.str()) && fsync(fd) == 0;
   const bool closed = close(fd) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());

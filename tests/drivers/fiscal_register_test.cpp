@@ -24,23 +24,10 @@
 namespace {
 
 TSaleItem Line(const char* name, Currency price, Currency quantity, Currency sum, Currency discounted) {
-  TSaleItem it{};
-  it.Tag = kSaleItemTag;
-  PutPadded(it.Name, Cp(name));
-  it.Price = price;
-  it.Quantity = quantity;
-  it.Sum = sum;
-  it.DiscountedSum = discounted;
-  return it;
+  return RegisterLine(name, price, quantity, sum, discounted);
 }
 
-TPayment Pay(std::int32_t kind, Currency amount) {
-  TPayment p{};
-  p.Tag = kPaymentTag;
-  p.Kind = kind;
-  p.Amount = amount;
-  return p;
-}
+TPayment Pay(std::int32_t kind, Currency amount) { return RegisterPayment(kind, amount); }
 
 TCashRecord Cash(Currency amount) {
   TCashRecord c{};

@@ -24,23 +24,10 @@
 namespace {
 
 TSaleItem Line(Currency price, Currency quantity) {
-  TSaleItem it{};
-  it.Tag = kSaleItemTag;
-  PutPadded(it.Name, Cp("Молоко"));
-  it.Price = price;
-  it.Quantity = quantity;
-  it.Sum = price * quantity / kCurrencyScale;
-  it.DiscountedSum = it.Sum;
-  return it;
+  return RegisterLine("Молоко", price, quantity, price * quantity / kCurrencyScale, price * quantity / kCurrencyScale);
 }
 
-TPayment Pay(std::int32_t kind, Currency amount) {
-  TPayment p{};
-  p.Tag = kPaymentTag;
-  p.Kind = kind;
-  p.Amount = amount;
-  return p;
-}
+TPayment Pay(std::int32_t kind, Currency amount) { return RegisterPayment(kind, amount); }
 
 class RegisterSession : public ::testing::Test {
  protected:

@@ -12,9 +12,31 @@
 
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "platform/text.h"
+#include "sessions/sale_records.h"
 #include "station/device_manager.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/temp_folder.h"
+
+// A registered item line and payment as the station hands them to the register.
+inline TSaleItem RegisterLine(const char* nameUtf8, Currency price, Currency quantity, Currency sum,
+                              Currency discounted) {
+  TSaleItem it{};
+  it.Tag = kSaleItemTag;
+  PutPadded(it.Name, Cp(nameUtf8));
+  it.Price = price;
+  it.Quantity = quantity;
+  it.Sum = sum;
+  it.DiscountedSum = discounted;
+  return it;
+}
+
+inline TPayment RegisterPayment(std::int32_t kind, Currency amount) {
+  TPayment p{};
+  p.Tag = kPaymentTag;
+  p.Kind = kind;
+  p.Amount = amount;
+  return p;
+}
 
 // The register's values as its state file keeps them.
 struct TEmulatorState {
