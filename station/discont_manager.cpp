@@ -97,7 +97,7 @@ std::int32_t TDiscontManager::ChoiceMode() { return StationSettings.DiscountChoi
 
 TDiscontManager::TGoodsStamp TDiscontManager::GoodsStamp() const {
   if (!ItemsCatalog) return {};
-  return TGoodsStamp{ItemsCatalog->CurrentCatalog(), ItemsCatalog->RecordCount};
+  return TGoodsStamp{ItemsCatalog->CurrentCatalog(), ItemsCatalog->RecordCount, ItemsCatalog->LoadCount};
 }
 
 bool TDiscontManager::LoadCatalogs() {

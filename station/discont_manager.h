@@ -96,6 +96,7 @@ class TDiscontManager : public TNotifyObject {
   struct TGoodsStamp {
     std::string Catalog;
     std::int32_t Records = 0;
+    std::uint64_t Loads = 0;
     bool operator==(const TGoodsStamp&) const = default;
   };
   TGoodsStamp GoodsStamp() const;

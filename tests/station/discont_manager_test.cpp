@@ -419,3 +419,17 @@ TEST_F(DiscontManagerTest, AnotherGoodsCatalogResolvesTheLinksAgain) {
   EXPECT_TRUE(m->EnsureLoaded());
   EXPECT_EQ(m->AppliedCardCount(), 1);
 }
+
+TEST_F(DiscontManagerTest, AReloadedCatalogOfTheSameNameAndSizeResolvesTheLinksAgain) {
+  auto m = Load(Lines({"1$2$0$A$0$5"}), Lines({"555$1", "777$1"}), "100$100$1$0$Ann\r\n");
+  EXPECT_EQ(Keys(m->Links), std::vector<std::string>{std::to_string(kBread)});
+  // The same file name and line count, Bread's line now selling Tea.
+  const char* const again = "X20240101_000001.txt";
+  dir.Write(again, CatalogLine("4600000000017", "Milk", "54.90") + CatalogLine("555", "Tea", "99.00") +
+                       CatalogLine("2812345", "Cheese", "420.00") + CatalogLine("5", "Key five", "5.00"));
+  goods->FileArrived(again);
+  ASSERT_TRUE(goods->ApplyPendingCatalog());
+  ASSERT_EQ(goods->CurrentCatalog(), kCatalog);
+  EXPECT_TRUE(m->EnsureLoaded());
+  EXPECT_EQ(Keys(m->Links), std::vector<std::string>{std::to_string(kTea)});
+}
