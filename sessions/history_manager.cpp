@@ -226,7 +226,7 @@ bool THistoryManager::AppendBuilt(TSessionHeader& destination, std::vector<std::
 bool THistoryManager::AppendSaleCheck(TSessionHeader& destination, const TSaleDocumentSource& check) {
   auto document = NewDocument(BodyDocumentSize(check.Items.size(), check.Payments.size(), check.Client != nullptr), dkSale);
   TDocumentHeader& h = HeaderOf(document);
-  h.CheckNumber = destination.CheckCounter + 1;
+  h.CheckNumber = Header.CheckCounter + 1;  // the fiscal check after the file's last one
   h.Amount = check.Due;
   h.Change = check.Balance;
   h.ItemCount = static_cast<std::int32_t>(check.Items.size());
