@@ -301,6 +301,7 @@ TEST_F(History, SaleCheckDocumentHoldsItemsClientAndPaymentsAndCountsTheCheck) {
   check.Payments = {&card, &cash};
 
   const TDateTime before = Now();
+  SessionHeader.CheckCounter = 999;  // the number comes from the file's header
   ASSERT_TRUE(history->AppendSaleCheck(SessionHeader, check));
   const StoredDocument d = LastDocument(*history);
   EXPECT_EQ(d.Header.Tag, 0x03000000u | (120 + 2 * 288 + 104 + 2 * 96));
