@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "station/device_manager.h"
 #include "station/notice.h"
 #include "station/station_state.h"
 
@@ -16,7 +17,7 @@ constexpr std::uint32_t kLastCommandMessage = 0x7FFF;
 
 // True while the device manager is inside a device command: a driver that
 // calls back from its own command handling is refused then.
-bool DeviceManagerBusy() { return false; }
+bool DeviceManagerBusy() { return DeviceManager && DeviceManager->Busy(); }
 
 // Counts a command as running for as long as it is executed, nested ones included.
 class TCommandNestingScope {
