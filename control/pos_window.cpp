@@ -1,5 +1,7 @@
 #include "control/pos_window.h"
 
+#include "station/device_manager.h"
+
 #include <cstring>
 
 #include "station/device_manager.h"

@@ -1,5 +1,7 @@
 #include "station/notice.h"
 
+#include "station/device_manager.h"
+
 #include "platform/message_box.h"
 #include "station/station_state.h"
 
@@ -29,7 +31,7 @@ void ShowModalMessage(std::string_view text1251) {
   ShowMessageBox(text1251);
 }
 
-bool NoticeHasTouchScreen() { return false; }
+bool NoticeHasTouchScreen() { return DeviceManager && DeviceManager->HasTouchScreen(); }
 
 TNoticeLayout NoticeLayout(TNoticeSize label, bool touchScreen) {
   TNoticeLayout l;

@@ -76,7 +76,7 @@ TEST(ModeTable, ModeOutsideTheTableHasTheEmptySet) {
   }
 }
 
-std::vector<std::int32_t> g_deviceModes, g_userModes;
+std::vector<std::int32_t> g_userModes;
 
 class ModeStackTest : public ::testing::Test {
  protected:
@@ -84,21 +84,18 @@ class ModeStackTest : public ::testing::Test {
     ModeStack = TModeStack{};
     SetMode(cmLogin);
     ResetTerminateRequest();
-    g_deviceModes.clear();
     g_userModes.clear();
   }
   void TearDown() override {
-    ModeChangedDeviceHook = nullptr;
     PasswordModeUserHook = nullptr;
     ResetTerminateRequest();
   }
 };
 
-TEST_F(ModeStackTest, SetModeTellsTheDevicesEveryTimeAndReloadsUsersInPasswordModes) {
-  ModeChangedDeviceHook = [](std::int32_t m) { g_deviceModes.push_back(m); };
+// The device side of SetMode is tested with the device manager.
+TEST_F(ModeStackTest, SetModeReloadsUsersInPasswordModesOnly) {
   PasswordModeUserHook = [](std::int32_t m) { g_userModes.push_back(m); };
   for (std::int32_t m : {3, 3, 0, 12, 13, 22, 2}) SetMode(m);
-  EXPECT_EQ(g_deviceModes, (std::vector<std::int32_t>{3, 3, 0, 12, 13, 22, 2}));
   EXPECT_EQ(g_userModes, (std::vector<std::int32_t>{0, 12, 22}));
 }
 
