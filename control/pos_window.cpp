@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "station/device_manager.h"
 #include "station/notice.h"
 #include "station/station_state.h"
 
