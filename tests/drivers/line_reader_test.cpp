@@ -69,7 +69,7 @@ TEST_F(LineReaderTest, LinesWrittenIntoAFifoArriveAsScansAndCardReads) {
   EXPECT_EQ(errno, ENXIO);
 }
 
-TEST_F(LineReaderTest, ReopensOnItsOwnAndStaysClosedWithoutItsDevice) {
+TEST_F(LineReaderTest, OpensAgainAfterACloseAndStaysClosedWithoutItsDevice) {
   const std::string scans = Fifo("scanner");
   TDevice* scanner = AddReader("line_reader", scans);
   manager_->OpenAll();

@@ -303,9 +303,11 @@ TEST_F(DeviceManagerTest, SetModeSendsTheModeNumberToTheDevicesEveryTime) {
   Add(p);
   manager_->OpenAll();
   ClearShared();
-  for (int m : {3, 3, 13, 0}) SetMode(m);
-  EXPECT_EQ(SharedLog(), (std::vector<std::string>{"P 5 command=23 size=0 ptr=3", "P 5 command=23 size=0 ptr=3",
-                                                   "P 5 command=23 size=0 ptr=13", "P 5 command=23 size=0 ptr=0"}));
+  const std::vector<int> modes = {3, 3, 0, 12, 13, 22, 2};
+  for (int m : modes) SetMode(m);
+  std::vector<std::string> expected;
+  for (int m : modes) expected.push_back("P 5 command=23 size=0 ptr=" + std::to_string(m));
+  EXPECT_EQ(SharedLog(), expected);
 }
 
 TEST(DeviceCommandTable, NamesTheCodes) {
