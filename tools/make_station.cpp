@@ -9,8 +9,9 @@
 // built-in users' passwords, and the FIFOs scanner.fifo and card.fifo on
 // which the scanner and the card reader listen. The drivers are taken from
 // DRIVER_FOLDER, by default the folder of this program (the build's bin
-// folder), and stored with their full paths. A folder that already holds a
-// POS.dat is left alone.
+// folder), and stored with their full paths. FOLDER must be new or empty; a
+// folder that holds anything is left alone, and a folder the tool could not
+// finish is emptied again.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
   if (!std::filesystem::is_directory(folder, ec)) return Fail("cannot create the folder " + folder), 1;
   if (FileExists(ResolveCaseInsensitive(folder, "POS.dat")))
     return Fail(folder + " holds a station already (POS.dat); nothing changed"), 1;
+  if (!std::filesystem::is_empty(folder, ec)) return Fail(folder + " is not empty; nothing changed"), 1;
 
   SetProgramFolder(folder);
   SetMessageSink([](const TMessageRequest& r) {
@@ -211,7 +213,11 @@ int main(int argc, char** argv) {
   });
   const bool made = MakeStation(folder, driverFolder);
   for (const std::string& m : g_messages) Fail(m);
-  if (!made || !g_messages.empty()) return 1;
+  if (!made || !g_messages.empty()) {
+    // The folder was empty: take back what was made, so a new attempt can start afresh.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(entry, ec);
+    return 1;
+  }
   std::printf("station folder %s\n  scanner: write a barcode line into %s\n  card reader: write a card line into %s\n",
               folder.c_str(), JoinPath(folder, "scanner.fifo").c_str(), JoinPath(folder, "card.fifo").c_str());
   return 0;
