@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -352,6 +354,16 @@ bool StatEntry(const std::string& path, TFolderEntry& entry) {
 }
 
 int FileHeldOpenElsewhere(const std::string& path) {
+  // A writer opening the file while the probe holds its lease breaks the
+  // lease, and the kernel tells the holder with SIGIO, whose default action
+  // ends the process. Nothing in the station uses SIGIO, so it is ignored.
+  static std::once_flag ignoreSigio;
+  std::call_once(ignoreSigio, [] {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGIO, &sa, nullptr);
+  });
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return -1;
   int result;

@@ -6,6 +6,8 @@
 #include "station/notice.h"
 #include "platform/text.h"
 #include "sessions/cashier_view.h"
+#include "station/device_manager.h"
+#include "station/station_state.h"
 #include "station/firm_settings.h"
 #include "station/station_settings.h"
 #include "station/text_format.h"
@@ -28,7 +30,8 @@ TEntryDeviceSender EntryDeviceSender;
 namespace {
 
 bool SendDevices(std::int32_t code, const void* data, std::uint32_t size) {
-  return EntryDeviceSender ? EntryDeviceSender(code, data, size) : false;
+  if (EntryDeviceSender) return EntryDeviceSender(code, data, size);
+  return DeviceManager && DeviceManager->SendCommand(static_cast<std::uint8_t>(code), data, static_cast<std::int32_t>(size));
 }
 
 // The refusals of the limit checks go to the notice box.
@@ -123,7 +126,7 @@ bool CheckLineSumOf(Currency price, Currency quantity, Currency& sum) {
 bool SetEntryQuantity(bool check, Currency value) {
   if (check && !CheckQuantity(value)) return false;
   CurrentSaleLine.Quantity = value;
-  SendValue(kEntryQuantityCommand, value);
+  SendValue(dcEntryQuantity, value);
   if (value > 0) {
     Label(TCashierLabel::Label11, " ");
     Label(TCashierLabel::Label8, Format("%8.3f", {Fixed(value)}));
@@ -139,7 +142,7 @@ bool SetEntryQuantity(bool check, Currency value) {
 bool SetEntryPrice(bool check, Currency value) {
   if (check && !CheckPrice(value)) return false;
   CurrentSaleLine.Price = value;
-  SendValue(kEntryPriceCommand, value);
+  SendValue(dcEntryPrice, value);
   Label(TCashierLabel::Label10, value > 0 ? Format("%8.2f", {Fixed(value)}) : std::string());
   return true;
 }
@@ -147,7 +150,7 @@ bool SetEntryPrice(bool check, Currency value) {
 bool SetEntrySum(bool check, Currency value) {
   if (check && !CheckLineSum(value)) return false;
   CurrentSaleLine.Sum = value;
-  SendValue(kEntrySumCommand, value);
+  SendValue(dcEntrySum, value);
   return true;
 }
 
@@ -160,12 +163,12 @@ void SetEntryName(std::optional<std::string_view> text) {
     PutPadded(CurrentSaleLine.Name, *text);
     Label(TCashierLabel::Label11, std::string(text->substr(0, 35)));
     PanelVisible(TCashierPanel::Panel6, true);
-    SendDevices(kEntryNameCommand, text->data(), static_cast<std::uint32_t>(text->size()));
+    SendDevices(dcEntryName, text->data(), static_cast<std::uint32_t>(text->size()));
   } else {
     PutPadded(CurrentSaleLine.Name, "");
     Label(TCashierLabel::Label7, "");
     Label(TCashierLabel::Label11, "");
-    SendDevices(kEntryNameCommand, nullptr, 0);
+    SendDevices(dcEntryName, nullptr, 0);
   }
 }
 
@@ -204,7 +207,7 @@ bool RegisterZeroLine(std::string_view text, Currency quantity) {
   std::memcpy(line.Name, text.data(), std::min(text.size(), sizeof line.Name));
   line.Quantity = quantity;
   line.Department = StationSettings.Department;
-  return SendDevices(kRegisterItemCommand, &line, sizeof line);
+  return SendDevices(dcRegisterItem, &line, sizeof line);
 }
 
 void ShowPromptText(const std::string& text) { Label(TCashierLabel::Label7, text); }

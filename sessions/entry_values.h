@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/currency.h"
+#include "platform/pos_driver.h"
 #include "sessions/sale_records.h"
 
 // The entry records; they live for the whole run.
@@ -52,16 +53,7 @@ void ShowPromptText(const std::string& text);
 // The prompt of the payment being entered.
 void ShowPaymentKindPrompt(const TPayment& payment);
 
-// Device commands of the entry.
-enum : std::int32_t {
-  kEntryQuantityCommand = 5,
-  kEntryPriceCommand = 6,
-  kEntrySumCommand = 7,
-  kEntryNameCommand = 8,
-  kRegisterItemCommand = 9,
-  kDocumentDueCommand = 12,
-};
-// Where the entry's device commands go until the device manager takes them;
-// an empty sender sends nothing and reports False.
+// Tests may catch the entry's device commands here; when it is empty they go
+// to the device manager.
 using TEntryDeviceSender = std::function<bool(std::int32_t code, const void* data, std::uint32_t size)>;
 extern TEntryDeviceSender EntryDeviceSender;

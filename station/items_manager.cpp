@@ -102,6 +102,7 @@ bool TItemsManager::LoadCatalog() {
   }
 
   RecordCount = static_cast<std::int32_t>((size + 2) / static_cast<std::int64_t>(kCatalogLineSize));
+  ++LoadCount;
   CodeIndex.assign(static_cast<std::size_t>(RecordCount), 0);
 
   if (!ProgressBox && CatalogProgressFactory) ProgressBox.reset(CatalogProgressFactory());

@@ -49,6 +49,9 @@ class TItemsManager : public TNotifyObject {
   TGoodsCode MatchCode(std::string_view text);
 
   std::int32_t RecordCount = 0;
+  // Grows with every catalog load, so users of the catalog notice a new one
+  // even when it has the old one's name and size.
+  std::uint64_t LoadCount = 0;
   std::vector<TGoodsCode> CodeIndex;  // one per line, in file order
   TCodeTemplates Templates;
   TGoodsCode LastCode = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "station/station_state.h"
 #include "station/user_file.h"
 #include "station/user_passwords.h"
 
@@ -127,4 +128,8 @@ std::optional<std::string> TUserManager::TargetDirFor(const std::string& fileNam
 void TUserManager::FileArrived(const std::string&) {
   std::lock_guard<std::mutex> guard(Lock);
   Changed = true;
+}
+
+void ReloadUsersForPasswordMode(std::int32_t) {
+  if (UserManager) UserManager->ReloadIfChanged();
 }

@@ -71,3 +71,7 @@ class TUserManager : public TNotifyObject {
   std::vector<std::unique_ptr<TUserRecord>> ConfigUsers_;
   std::vector<std::unique_ptr<TUserRecord>> FileUsers_;
 };
+
+// For the mode hook of the station state (PasswordModeUserHook): entering a
+// password mode reloads the users file of UserManager when a new one arrived.
+void ReloadUsersForPasswordMode(std::int32_t mode);

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +173,24 @@ TEST(Files, ListingAndLease) {
   EXPECT_EQ(FileHeldOpenElsewhere(t.File("f.txt")), 1);
   ::close(fd);
   EXPECT_EQ(FileHeldOpenElsewhere(t.File("f.txt")), 0);
+}
+
+// A writer that opens the file while the probe holds its lease breaks the
+// lease; the station must live through the signal that tells it so.
+TEST(Files, ProbeSurvivesAWriterOpeningTheFile) {
+  TTempFolder t;
+  t.Write("growing.txt", "x");
+  const std::string path = t.File("growing.txt");
+  if (FileHeldOpenElsewhere(path) == -1) GTEST_SKIP() << "no leases on this file system";
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  for (int i = 0; i < 3000; ++i) FileHeldOpenElsewhere(path);
+  stop = true;
+  writer.join();
+  SUCCEED();
 }

@@ -181,7 +181,7 @@ TEST_F(Entry, SettersTellTheDevicesAndTheScreen) {
   EXPECT_EQ(std::string(CurrentSaleLine.Name, 40), longName.substr(0, 40));
   EXPECT_EQ(view.Texts[TCashierLabel::Label11], longName.substr(0, 35));
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].Code, kEntryNameCommand);
+  EXPECT_EQ(sent[0].Code, dcEntryName);
   EXPECT_EQ(sent[0].Data, longName);
   SetEntryName(std::string_view("Tea"));
   EXPECT_EQ(std::string(CurrentSaleLine.Name, 40), "Tea" + std::string(37, ' '));
@@ -201,8 +201,8 @@ TEST_F(Entry, ClearEntrySendsItsCommandsInOrderAndKeepsTagAndDepartment) {
   PutField(CurrentSaleLine.CardCode, "123");
   view.Texts[TCashierLabel::Label7] = "prompt";
   ClearEntry();
-  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{kEntryQuantityCommand, kEntryNameCommand, kEntryPriceCommand,
-                                                 kEntrySumCommand}));
+  EXPECT_EQ(Codes(), (std::vector<std::int32_t>{dcEntryQuantity, dcEntryName, dcEntryPrice,
+                                                 dcEntrySum}));
   EXPECT_TRUE(sent[1].Data.empty());
   EXPECT_EQ(CurrentSaleLine.Tag, kSaleItemTag);
   EXPECT_EQ(CurrentSaleLine.Department, 3);
@@ -247,7 +247,7 @@ TEST_F(Entry, ZeroLineCarriesOnlyTextAndQuantity) {
   std::memcpy(expected.Name, "Petrov Ivan", 11);
   expected.Quantity = kUnit;
   expected.Department = 2;
-  EXPECT_EQ(sent[0].Code, kRegisterItemCommand);
+  EXPECT_EQ(sent[0].Code, dcRegisterItem);
   EXPECT_EQ(sent[0].Data, std::string(reinterpret_cast<const char*>(&expected), sizeof expected));
   TSaleItem full;
   std::memcpy(&full, sent[1].Data.data(), sizeof full);

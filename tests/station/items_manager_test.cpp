@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "platform/text.h"
 #include "station/firm_settings.h"
 #include "tests/station/catalog_test_lines.h"
@@ -254,4 +257,26 @@ TEST_F(ItemsManagerTest, PendingCatalogThatFailsToLoad) {
   EXPECT_FALSE(m.FindItem("111"));
   EXPECT_FALSE(dir.Exists(Name(kNewer, "dat")));
   ASSERT_EQ(messages.Texts().size(), 1u);
+}
+
+TEST_F(ItemsManagerTest, ArrivalsOnTheWatcherThreadWhileTheMainThreadSwitches) {
+  Write(Name(kNew, "dat"), CatalogLine("111", "Current", "1"));
+  TItemsManager m(dir.Path());
+  std::thread watcher([&] {
+    for (int i = 0; i < 2000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "X20240103_%06d.txt", i);
+      if (m.TargetDirFor(name)) m.FileArrived(name);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    m.ApplyPendingCatalog();
+    (void)m.CurrentCatalog();
+    (void)m.FindItem("111");
+  }
+  watcher.join();
+  m.ApplyPendingCatalog();
+  EXPECT_EQ(m.PendingCatalog(), "");
+  EXPECT_EQ(m.CurrentCatalog(), "X20240103_001999.txt");  // never arrived as a file: in use but empty
+  EXPECT_FALSE(m.FindItem("111"));
 }

@@ -3,35 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
+#include "tests/station/users_test_lines.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// The back office's scramble: each non-blank character rotated left by its position.
-std::string Scramble(const std::string& password) {
-  std::string f = password;
-  f.resize(20, ' ');
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == ' ') continue;
-    const auto c = static_cast<unsigned char>(f[i]);
-    const unsigned r = (i + 1) % 8;
-    f[i] = static_cast<char>(static_cast<unsigned char>((c << r) | (c >> ((8 - r) % 8))));
-  }
-  return f;
-}
-
-// One 92-character line (without CR LF).
-std::string Line(char kind, const std::string& number, const std::string& password, const std::string& sources,
-                 const std::string& name, char right) {
-  std::string l(92, ' ');
-  l[0] = kind;
-  l.replace(2, number.size(), number);
-  l.replace(9, 20, Scramble(password));
-  l.replace(30, sources.size(), sources);
-  l.replace(39, name.size(), name);
-  l[60] = right;
-  return l;
-}
+const auto& Scramble = ScrambleUsersPassword;
+const auto& Line = UsersLine;
 
 }  // namespace
 

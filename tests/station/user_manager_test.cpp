@@ -5,31 +5,15 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "station/station_state.h"
+#include "tests/station/users_test_lines.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-std::string Scramble(std::string f) {
-  f.resize(20, ' ');
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == ' ') continue;
-    const auto c = static_cast<unsigned char>(f[i]);
-    const unsigned r = (i + 1) % 8;
-    f[i] = static_cast<char>(static_cast<unsigned char>((c << r) | (c >> ((8 - r) % 8))));
-  }
-  return f;
-}
-
-// A users.txt line: kind, number, password, sources (keyboard, scanner, card), name.
+// A users.txt line with its CR LF.
 std::string Line(char kind, int number, const std::string& password, const char* sources, const std::string& name) {
-  std::string l(92, ' ');
-  l[0] = kind;
-  const std::string n = std::to_string(number);
-  l.replace(2, n.size(), n);
-  l.replace(9, 20, Scramble(password));
-  l.replace(30, 3, sources);
-  l.replace(39, name.size(), name);
-  return l + "\r\n";
+  return UsersLine(kind, std::to_string(number), password, sources, name) + "\r\n";
 }
 
 TUserRecord ConfigUser(int number, const std::string& password, std::int32_t kind, const std::string& name,
@@ -188,4 +172,18 @@ TEST_F(UserManagerTest, ArrivalAndReload) {
   dir.Write("users.dat", "");
   EXPECT_TRUE(m.ReloadIfChanged());
   EXPECT_EQ(m.FileUsers().size(), 2u);
+}
+
+TEST_F(UserManagerTest, PasswordModesReloadTheUsersFile) {
+  TUserManager m(dir.Path());
+  UserManager = &m;
+  PasswordModeUserHook = ReloadUsersForPasswordMode;
+  dir.Write("users.txt", Line('3', 70, "z", "100", "Arrived"));
+  m.FileArrived("users.txt");
+  SetMode(cmReady);
+  EXPECT_FALSE(Login(m, lsKeyboard, "z"));
+  SetMode(cmLogin);
+  EXPECT_TRUE(Login(m, lsKeyboard, "z"));
+  PasswordModeUserHook = nullptr;
+  UserManager = nullptr;
 }
