@@ -13,6 +13,7 @@
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
+#include "station/discont_manager.h"
 #include "station/items_manager.h"
 #include "station/net_manager.h"
 #include "station/notice.h"
@@ -94,7 +95,7 @@ void StartSystem() {
   ItemsManager = new TItemsManager(folder);
   ItemsManager->QuantityCallback = &SetEntryQuantity;
   ItemsManager->SumCallback = &SetEntrySum;
-  // TODO(discounts): DiscontManager := TDiscontManager(folder, ItemsManager) once it lands.
+  DiscontManager = new TDiscontManager(folder, ItemsManager);
   // TODO(history): HistoryManager := THistoryManager(folder) once it lands.
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
@@ -105,10 +106,7 @@ void StartSystem() {
     return;
   }
 
-  std::vector<TNotifyObject*> mailManagers{ItemsManager};
-  // TODO(discounts): DiscontManager goes between ItemsManager and UserManager.
-  mailManagers.push_back(UserManager);
-  NotifyThread = new TNotifyThread(std::move(mailManagers));
+  NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
   CreatePOSWindow(kProgramModule);
@@ -128,7 +126,7 @@ void StopSystem() {
   PasswordModeUserHook = nullptr;
   Free(NetManager);
   // TODO(history): Free(HistoryManager);
-  // TODO(discounts): Free(DiscontManager);
+  Free(DiscontManager);
   Free(ItemsManager);
   Free(UserManager);
   Free(DeviceManager);

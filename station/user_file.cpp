@@ -32,7 +32,9 @@ std::optional<std::string> UnscrambleUsersPassword(std::string_view field) {
   return std::string(TrimControls(out));
 }
 
-std::optional<std::string> ScrambleUsersPassword(std::string_view password) {
+namespace {
+
+std::optional<std::string> ScrambleField(std::string_view password) {
   if (password.size() > 20) return std::nullopt;
   std::string out(20, ' ');
   for (std::size_t i = 0; i < password.size(); ++i) {
@@ -45,10 +47,12 @@ std::optional<std::string> ScrambleUsersPassword(std::string_view password) {
   return out;
 }
 
+}  // namespace
+
 std::optional<std::string> FormatUsersLine(const TUserRecord& user) {
   const std::string number = std::to_string(user.Number);
   const std::string name = GetField(user.Name);
-  const std::optional<std::string> password = ScrambleUsersPassword(GetField(user.Password));
+  const std::optional<std::string> password = ScrambleField(GetField(user.Password));
   if (!password || number.size() > 6 || name.size() > 20) return std::nullopt;
   std::string line(kUsersLineSize, ' ');
   line[0] = user.Kind == ukSeniorCashier ? '2' : '3';

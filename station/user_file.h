@@ -28,12 +28,10 @@ enum class TUsersLineResult { Accepted, Skipped, EndOfImport };
 // by p bits, a blank kept. Empty when the field holds a NUL, which ends the import.
 std::optional<std::string> UnscrambleUsersPassword(std::string_view field);
 
-// Scrambles a password of at most 20 characters into its field, padded with
-// blanks; empty when a character cannot be carried (it is a blank or a NUL,
-// or rotates into one).
-std::optional<std::string> ScrambleUsersPassword(std::string_view password);
 // The line of a cashier or senior cashier (92 characters and CR LF) as the
-// back office writes it; empty when the number, name or password does not fit.
+// back office writes it; empty when the number or name does not fit, or the
+// password is longer than 20 characters or has a character the scramble
+// cannot carry (a blank or NUL, or one that rotates into a blank or NUL).
 std::optional<std::string> FormatUsersLine(const TUserRecord& user);
 
 // Builds the user of one record (at least 92 bytes).
