@@ -5,9 +5,9 @@
 //
 // FOLDER gets POS.dat (the default settings and one record per emulated
 // driver), POS.ini, the mail and report folders, a sample goods catalog with
-// piece and weight goods, the back office's users file, station.ini with the
-// built-in users' passwords, and the FIFOs scanner.fifo and card.fifo on
-// which the scanner and the card reader listen. The drivers are taken from
+// piece and weight goods, empty discount catalogs, the back office's users
+// file, station.ini with the built-in users' passwords, and the FIFOs
+// scanner.fifo and card.fifo on which the scanner and the card reader listen. The drivers are taken from
 // DRIVER_FOLDER, by default the folder of this program (the build's bin
 // folder), and stored with their full paths. FOLDER must be new or empty; a
 // folder that holds anything is left alone, and a folder the tool could not
@@ -158,6 +158,14 @@ bool WriteUsersFile(const std::string& folder) {
   return WriteNewFile(JoinPath(folder, "users.txt"), text.data(), text.size());
 }
 
+// The discount catalogs start empty: no schemes, links or cards until the
+// back office sends its own.
+bool WriteDiscountCatalogs(const std::string& folder) {
+  for (const char* name : {"discounts.dat", "links.dat", "clients.dat"})
+    if (!WriteNewFile(JoinPath(folder, name), "", 0)) return false;
+  return true;
+}
+
 bool WriteStationSettings(const std::string& folder) {
   // The built-in users' passwords as they are in force, so they can be
   // changed in one place.
@@ -184,7 +192,7 @@ bool MakeStation(const std::string& folder, const std::string& driverFolder) {
   g_messages.clear();  // the notice that the defaults were taken
   if (!config.WriteFirmSettings(0, &FirmSettings, sizeof FirmSettings)) return Fail("cannot write POS.ini");
   return InstallDrivers(config, folder, driverFolder) && MakeFolders(StationSettings) && WriteCatalog(folder) &&
-         WriteUsersFile(folder) && WriteStationSettings(folder);
+         WriteDiscountCatalogs(folder) && WriteUsersFile(folder) && WriteStationSettings(folder);
 }
 
 }  // namespace

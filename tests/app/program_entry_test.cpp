@@ -26,6 +26,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 class ProgramEntryTest : public ::testing::Test {
  protected:
   ProgramEntryTest() : probe_(station_, "probe.so", "commands=23\n") {
+    for (const char* name : {"discounts.dat", "links.dat", "clients.dat"}) station_.Write(name, "");
     TMessageRecorder quiet;
     TConfigManager config(station_.Path());
     config.WriteFirmSettings(0, &FirmSettings, sizeof FirmSettings);

@@ -58,6 +58,11 @@ TUserRecord SampleUser(const char* name, const char* password) {
   return u;
 }
 
+// Empty discount catalogs, so that the discount manager starts silently.
+void WriteDiscountCatalogs(const TTempFolder& folder) {
+  for (const char* name : {"discounts.dat", "links.dat", "clients.dat"}) folder.Write(name, "");
+}
+
 std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 class StartSystemTest : public ::testing::Test {
@@ -93,6 +98,7 @@ class StartSystemTest : public ::testing::Test {
   // A configured station: POS.dat and POS.ini written through the
   // configuration manager, then whatever fill appends.
   void Configure(const std::function<void(TConfigManager&)>& fill = {}) {
+    WriteDiscountCatalogs(Folder());
     {
       TConfigManager config(Folder().Path());
       ASSERT_TRUE(config.NewConfiguration);
@@ -135,8 +141,8 @@ class StartSystemTest : public ::testing::Test {
 TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministratorsLoginOnceTheLoopRuns) {
   Folder().Write("station.ini", "[Users]\nAdministratorPassword=9876543\n");
   StartSystem();
-  EXPECT_EQ(messages_.Texts(),
-            std::vector<std::string>{"Не обнаружен файл конфигурации. Приняты установки по умолчанию."});
+  EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Не обнаружен файл конфигурации. Приняты установки по умолчанию.",
+                                                         "Невозможно загрузить каталог скидок"}));
   EXPECT_TRUE(Folder().Exists("POS.dat"));
   EXPECT_FALSE(TerminateRequested());
   for (const void* m : {static_cast<const void*>(ConfigManager), static_cast<const void*>(DeviceManager),
@@ -292,6 +298,7 @@ TEST_F(StartSystemTest, ASettingsBlockOfAnotherSizeInstallsTheDeviceWithItsDefau
     StopSystem();
     ResetTerminateRequest();
     TProgramFolderScope scope;
+    WriteDiscountCatalogs(scope.Folder());
     TProbeDriver p(scope.Folder(), "p.so", "name=" + Cp("Весы") + "\nsettings=4\nfill=0x11\ncommands=23\n");
     {
       TConfigManager config(scope.Folder().Path());
@@ -350,6 +357,7 @@ TEST_F(StartSystemTest, RecordsThatCannotBeTakenStopTheLoadingWithTheirMessage) 
     ResetTerminateRequest();
     TProgramFolderScope scope;
     const TTempFolder& f = scope.Folder();
+    WriteDiscountCatalogs(f);
     {
       TConfigManager config(f.Path());
       config.WriteFirmSettings(0, &FirmSettings, sizeof FirmSettings);
