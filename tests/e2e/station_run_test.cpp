@@ -16,6 +16,10 @@
 
 #include "platform/text.h"
 #include "station/config_manager.h"
+#include "station/firm_settings.h"
+#include "station/items_manager.h"
+#include "station/user_manager.h"
+#include "station/user_record.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/station_process.h"
@@ -95,6 +99,38 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   EXPECT_FALSE(FifoHasReader(station + "/scanner.fifo"));
   EXPECT_EQ(errno, ENXIO);
   EXPECT_EQ(ReadFile(station + "/POS.dat").size(), config.size() + 4 + 260);
+}
+
+TEST(StationRun, TheStationReadsTheMadeCatalogAndUsers) {
+  TTempFolder root;
+  const std::string station = root.File("station");
+  std::string out;
+  ASSERT_EQ(RunBuiltProgram("make_station", {station}, &out), 0) << out;
+  TMessageRecorder messages;
+  FirmSettings = DefaultFirmSettings();
+
+  TItemsManager goods(station);
+  Currency weight = 0;
+  goods.QuantityCallback = [&](bool, Currency value) {
+    weight = value;
+    return true;
+  };
+  ASSERT_TRUE(goods.FindItem("4600000000017"));
+  EXPECT_EQ(Cp1251ToUtf8(*goods.FoundName), "Хлеб белый");
+  EXPECT_EQ(*goods.FoundPrice, 455000);
+  ASSERT_TRUE(goods.FindItem("101"));
+  EXPECT_EQ(*goods.FoundPrice, 50000);
+  ASSERT_TRUE(goods.FindItem("2800001012342"));
+  EXPECT_EQ(Cp1251ToUtf8(*goods.FoundName), "Яблоки, кг");
+  EXPECT_EQ(weight, 12340);
+
+  TUserManager users(station);
+  users.ReloadIfChanged();
+  ASSERT_TRUE(users.Login(lsCardReader, "5555555", 7));
+  EXPECT_EQ(users.CurrentUserKind(), ukCashier);
+  ASSERT_TRUE(users.Login(lsKeyboard, "4444444", 7));
+  EXPECT_EQ(users.CurrentUserKind(), ukSeniorCashier);
+  EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST(StationRun, TheToolRefusesWrongArguments) {
