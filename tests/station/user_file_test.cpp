@@ -106,10 +106,11 @@ TEST(UsersFile, WrittenLinesReadBackAsTheSameUsers) {
   ASSERT_EQ(read.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const TUserRecord& want = i == 0 ? senior : cashier;
-    EXPECT_EQ(read[i].Kind, want.Kind);
-    EXPECT_EQ(read[i].Number, want.Number);
-    EXPECT_EQ(read[i].Sources, want.Sources);
-    EXPECT_EQ(read[i].Rights, want.Rights);
+    // Packed fields are compared by value.
+    EXPECT_EQ(std::int32_t{read[i].Kind}, std::int32_t{want.Kind});
+    EXPECT_EQ(std::int32_t{read[i].Number}, std::int32_t{want.Number});
+    EXPECT_EQ(std::uint64_t{read[i].Sources}, std::uint64_t{want.Sources});
+    EXPECT_EQ(std::uint32_t{read[i].Rights}, std::uint32_t{want.Rights});
     EXPECT_EQ(GetField(read[i].Name), GetField(want.Name));
     EXPECT_EQ(GetField(read[i].Password), GetField(want.Password));
   }
