@@ -52,6 +52,16 @@ struct TPayment {
   char BankCode[10];            // right-aligned in 9 characters and a NUL
   std::uint8_t Reserved[6];
 };
+
+// The client block stored after the item lines of a sale document: the client
+// of the discount card presented for it.
+struct TClientBlock {
+  std::uint32_t Tag;      // 0x05000068
+  char CardCode[44];      // NUL-terminated; the station leaves it empty
+  char ClientName[40];    // NUL-terminated when shorter than 40 characters
+  Currency ClientValue;   // always 0
+  std::uint8_t Reserved[8];
+};
 #pragma pack(pop)
 
 static_assert(sizeof(TSaleItem) == kSaleItemSize);
@@ -79,6 +89,11 @@ static_assert(offsetof(TPayment, Applied) == 16);
 static_assert(offsetof(TPayment, CardData) == 24);
 static_assert(offsetof(TPayment, DocumentNumber) == 68);
 static_assert(offsetof(TPayment, BankCode) == 80);
+
+static_assert(sizeof(TClientBlock) == 104);
+static_assert(offsetof(TClientBlock, CardCode) == 4);
+static_assert(offsetof(TClientBlock, ClientName) == 48);
+static_assert(offsetof(TClientBlock, ClientValue) == 88);
 
 // Payment kinds.
 enum : std::int32_t {

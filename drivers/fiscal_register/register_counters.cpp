@@ -1,0 +1,85 @@
+#include "drivers/fiscal_register/register_counters.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/text.h"
+
+bool WriteWhole(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+
+bool ReadInt32(const std::map<std::string, std::string>& values, const char* key, std::int32_t& out) {
+  const auto it = values.find(key);
+  if (it == values.end()) return false;
+  const auto v = ParseInt64(it->second);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(*v);
+  return true;
+}
+
+}  // namespace
+
+TStateLoad LoadRegisterCounters(const std::string& path, TRegisterCounters& counters) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return errno == ENOENT ? TStateLoad::Missing : TStateLoad::Broken;
+  std::map<std::string, std::string> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    values[std::string(TrimText(line.substr(0, eq)))] = std::string(TrimText(line.substr(eq + 1)));
+  }
+  if (in.bad()) return TStateLoad::Broken;
+  TRegisterCounters c;
+  std::int32_t open = 0;
+  const auto serial = values.find("Serial");
+  const auto total = values.find("SalesTotal");
+  if (serial == values.end() || total == values.end()) return TStateLoad::Broken;
+  c.Serial = serial->second;
+  const auto sum = ParseCurrency(total->second, '.');
+  if (!sum || !ReadInt32(values, "ZCounter", c.ZCounter) || !ReadInt32(values, "DocumentCounter", c.DocumentCounter) ||
+      !ReadInt32(values, "CheckCounter", c.CheckCounter) || !ReadInt32(values, "SessionOpen", open) ||
+      (open != 0 && open != 1))
+    return TStateLoad::Broken;
+  c.SalesTotal = *sum;
+  c.SessionOpen = open == 1;
+  counters = c;
+  return TStateLoad::Loaded;
+}
+
+bool SaveRegisterCounters(const std::string& path, const TRegisterCounters& c) {
+  std::ostringstream text;
+  text << "Serial=" << c.Serial << "\r\n"
+       << "ZCounter=" << c.ZCounter << "\r\n"
+       << "DocumentCounter=" << c.DocumentCounter << "\r\n"
+       << "CheckCounter=" << c.CheckCounter << "\r\n"
+       << "SalesTotal=" << FormatCurrency(c.SalesTotal, 4, '.') << "\r\n"
+       << "SessionOpen=" << (c.SessionOpen ? 1 : 0) << "\r\n";
+  const std::string temporary = path + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteWhole(fd, text.str()) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}

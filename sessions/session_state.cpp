@@ -1,0 +1,10 @@
+#include "sessions/session_state.h"
+
+TSessionHeader SessionHeader{};
+
+void CopySessionHeader(TSessionHeader& destination, const TSessionHeader& source) {
+  if (&destination == &source) return;
+  const std::int32_t state = MergedSessionState(destination.State, source.State);
+  destination = source;
+  destination.State = state;
+}
