@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "sessions/entry_values.h"
+#include "sessions/history_manager.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -96,7 +97,7 @@ void StartSystem() {
   ItemsManager->QuantityCallback = &SetEntryQuantity;
   ItemsManager->SumCallback = &SetEntrySum;
   DiscontManager = new TDiscontManager(folder, ItemsManager);
-  // TODO(history): HistoryManager := THistoryManager(folder) once it lands.
+  HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
 
@@ -125,7 +126,7 @@ void StopSystem() {
   Free(NotifyThread);
   PasswordModeUserHook = nullptr;
   Free(NetManager);
-  // TODO(history): Free(HistoryManager);
+  Free(HistoryManager);
   Free(DiscontManager);
   Free(ItemsManager);
   Free(UserManager);

@@ -4,7 +4,8 @@
 //   make_station FOLDER [DRIVER_FOLDER]
 //
 // FOLDER gets POS.dat (the default settings and one record per emulated
-// driver), POS.ini, the mail and report folders, a sample goods catalog with
+// driver: fiscal register, keyboard, touch screen, customer display, scanner
+// and card reader), POS.ini, the mail and report folders, a sample goods catalog with
 // piece and weight goods, empty discount catalogs, the back office's users
 // file, station.ini with the built-in users' passwords, and the FIFOs
 // scanner.fifo and card.fifo on which the scanner and the card reader listen. The drivers are taken from
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "drivers/customer_display/customer_display.h"
+#include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/line_reader/line_reader.h"
 #include "platform/fifo.h"
 #include "platform/files.h"
@@ -74,7 +76,13 @@ bool LineReaderOn(TDevice& device, const std::string& fifo) {
 
 bool InstallDrivers(TConfigManager& config, const std::string& folder, const std::string& driverFolder) {
   const TDriverSetup drivers[] = {
-      // TODO(history): the emulated fiscal register goes first once its driver is built.
+      {"fiscal_register.so",
+       [&](TDevice& d) {
+         return EditSettings<TFiscalRegisterSettings>(d, [&](TFiscalRegisterSettings& s) {
+           PutField(s.StatePath, JoinPath(folder, "fiscal_register.state"));
+           PutField(s.TapePath, JoinPath(folder, "fiscal_tape.txt"));
+         });
+       }},
       {"keyboard.so", nullptr},
       {"touch_screen.so", nullptr},
       {"customer_display.so",

@@ -11,6 +11,7 @@
 #include "control/pos_window.h"
 #include "platform/application.h"
 #include "platform/text.h"
+#include "sessions/history_manager.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -147,7 +148,8 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   EXPECT_FALSE(TerminateRequested());
   for (const void* m : {static_cast<const void*>(ConfigManager), static_cast<const void*>(DeviceManager),
                         static_cast<const void*>(UserManager), static_cast<const void*>(ItemsManager),
-                        static_cast<const void*>(DiscontManager), static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
+                        static_cast<const void*>(DiscontManager), static_cast<const void*>(HistoryManager),
+                        static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
     EXPECT_NE(m, nullptr);
   EXPECT_NE(POSWindowHandle.load(), 0u);
   EXPECT_EQ(CommandMode, cmLogin);
@@ -168,7 +170,8 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   StopSystem();
   for (const void* m : {static_cast<const void*>(ConfigManager), static_cast<const void*>(DeviceManager),
                         static_cast<const void*>(UserManager), static_cast<const void*>(ItemsManager),
-                        static_cast<const void*>(DiscontManager), static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
+                        static_cast<const void*>(DiscontManager), static_cast<const void*>(HistoryManager),
+                        static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
     EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
 }
