@@ -64,6 +64,12 @@ void WriteDiscountCatalogs(const TTempFolder& folder) {
   for (const char* name : {"discounts.dat", "links.dat", "clients.dat"}) folder.Write(name, "");
 }
 
+// The station's service objects, in their order of creation.
+std::vector<const void*> Managers() {
+  return {ConfigManager, DeviceManager, UserManager, ItemsManager, DiscontManager, HistoryManager, NetManager,
+          NotifyThread};
+}
+
 std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 class StartSystemTest : public ::testing::Test {
@@ -146,11 +152,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
                                                          "Невозможно загрузить каталог скидок"}));
   EXPECT_TRUE(Folder().Exists("POS.dat"));
   EXPECT_FALSE(TerminateRequested());
-  for (const void* m : {static_cast<const void*>(ConfigManager), static_cast<const void*>(DeviceManager),
-                        static_cast<const void*>(UserManager), static_cast<const void*>(ItemsManager),
-                        static_cast<const void*>(DiscontManager), static_cast<const void*>(HistoryManager),
-                        static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
-    EXPECT_NE(m, nullptr);
+  for (const void* m : Managers()) EXPECT_NE(m, nullptr);
   EXPECT_NE(POSWindowHandle.load(), 0u);
   EXPECT_EQ(CommandMode, cmLogin);
   EXPECT_EQ(AllowedCommands, ModeCommands(cmLogin));
@@ -168,11 +170,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   EXPECT_EQ(g_dispatched.size(), 1u);
 
   StopSystem();
-  for (const void* m : {static_cast<const void*>(ConfigManager), static_cast<const void*>(DeviceManager),
-                        static_cast<const void*>(UserManager), static_cast<const void*>(ItemsManager),
-                        static_cast<const void*>(DiscontManager), static_cast<const void*>(HistoryManager),
-                        static_cast<const void*>(NetManager), static_cast<const void*>(NotifyThread)})
-    EXPECT_EQ(m, nullptr);
+  for (const void* m : Managers()) EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
 }
 
