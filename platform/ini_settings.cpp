@@ -4,17 +4,31 @@
 #include <QSettings>
 #include <QString>
 
+namespace {
+
+QString IniKey(std::string_view group, std::string_view key) {
+  return QString::fromUtf8(group.data(), static_cast<qsizetype>(group.size())) + '/' +
+         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+}  // namespace
+
 std::string ReadIniText(const std::string& path, std::string_view group, std::string_view key,
                         std::string_view def) {
   const QString file = QString::fromStdString(path);
   if (!QFileInfo(file).isFile()) return std::string(def);
   QSettings ini(file, QSettings::IniFormat);
   if (ini.status() != QSettings::NoError) return std::string(def);
-  const QString name = QString::fromUtf8(group.data(), static_cast<qsizetype>(group.size())) + '/' +
-                       QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-  const QVariant v = ini.value(name);
+  const QVariant v = ini.value(IniKey(group, key));
   if (!v.isValid()) return std::string(def);
   // A value with a comma comes back as a list; take the text as written.
   if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(',').toStdString();
   return v.toString().toStdString();
+}
+
+bool WriteIniText(const std::string& path, std::string_view group, std::string_view key, std::string_view value) {
+  QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
+  ini.setValue(IniKey(group, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  ini.sync();
+  return ini.status() == QSettings::NoError;
 }

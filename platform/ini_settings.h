@@ -10,3 +10,6 @@
 // cannot be read or holds no such key.
 std::string ReadIniText(const std::string& path, std::string_view group, std::string_view key,
                         std::string_view def);
+// Sets group/key to value in the INI file at path, creating the file; False
+// when it cannot be written.
+bool WriteIniText(const std::string& path, std::string_view group, std::string_view key, std::string_view value);

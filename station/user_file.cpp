@@ -32,6 +32,40 @@ std::optional<std::string> UnscrambleUsersPassword(std::string_view field) {
   return std::string(TrimControls(out));
 }
 
+namespace {
+
+std::optional<std::string> ScrambleField(std::string_view password) {
+  if (password.size() > 20) return std::nullopt;
+  std::string out(20, ' ');
+  for (std::size_t i = 0; i < password.size(); ++i) {
+    const auto c = static_cast<unsigned char>(password[i]);
+    const unsigned r = (i + 1) % 8;
+    const auto s = static_cast<unsigned char>((c << r) | (c >> ((8 - r) % 8)));
+    if (c == ' ' || s == ' ' || s == 0) return std::nullopt;
+    out[i] = static_cast<char>(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> FormatUsersLine(const TUserRecord& user) {
+  const std::string number = std::to_string(user.Number);
+  const std::string name = GetField(user.Name);
+  const std::optional<std::string> password = ScrambleField(GetField(user.Password));
+  if (!password || number.size() > 6 || name.size() > 20) return std::nullopt;
+  std::string line(kUsersLineSize, ' ');
+  line[0] = user.Kind == ukSeniorCashier ? '2' : '3';
+  line.replace(2 + 6 - number.size(), number.size(), number);
+  line.replace(9, 20, *password);
+  line[30] = HasSource(user, lsKeyboard) ? '1' : '0';
+  line[31] = HasSource(user, lsScanner) ? '1' : '0';
+  line[32] = HasSource(user, lsCardReader) ? '1' : '0';
+  line.replace(39, name.size(), name);
+  line[60] = (user.Rights & kRightFreeDiscount) ? '1' : '0';
+  return line + "\r\n";
+}
+
 TUsersLineResult ParseUsersLine(std::string_view rec, TUserRecord& user) {
   if (rec.size() < kUsersLineSize) return TUsersLineResult::EndOfImport;
   const std::optional<std::string> password = UnscrambleUsersPassword(rec.substr(9, 20));

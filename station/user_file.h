@@ -28,6 +28,12 @@ enum class TUsersLineResult { Accepted, Skipped, EndOfImport };
 // by p bits, a blank kept. Empty when the field holds a NUL, which ends the import.
 std::optional<std::string> UnscrambleUsersPassword(std::string_view field);
 
+// The line of a cashier or senior cashier (92 characters and CR LF) as the
+// back office writes it; empty when the number or name does not fit, or the
+// password is longer than 20 characters or has a character the scramble
+// cannot carry (a blank or NUL, or one that rotates into a blank or NUL).
+std::optional<std::string> FormatUsersLine(const TUserRecord& user);
+
 // Builds the user of one record (at least 92 bytes).
 TUsersLineResult ParseUsersLine(std::string_view record, TUserRecord& user);
 

@@ -24,11 +24,13 @@ bool IsSevenDigits(const std::string& s) {
 
 }  // namespace
 
+std::string BuiltInPasswordKey(int number) { return number < 1 || number > 3 ? "" : kSettings[number - 1].Key; }
+
 std::string BuiltInPassword(int number) {
   if (number < 1 || number > 3) return {};
   const TPasswordSetting& s = kSettings[number - 1];
   const std::string file = ResolveCaseInsensitive(ProgramFolder(), kStationSettingsFile);
-  std::string value = ReadIniText(file, "Users", s.Key, s.Default);
+  std::string value = ReadIniText(file, kBuiltInPasswordGroup, s.Key, s.Default);
   return IsSevenDigits(value) ? value : std::string(s.Default);
 }
 

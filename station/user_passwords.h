@@ -14,6 +14,11 @@
 
 inline constexpr const char* kStationSettingsFile = "station.ini";
 
+inline constexpr const char* kBuiltInPasswordGroup = "Users";
+// The key of built-in user 1, 2 or 3 in kBuiltInPasswordGroup; empty for any
+// other number.
+std::string BuiltInPasswordKey(int number);
+
 // The password of built-in user 1 (administrator), 2 (senior cashier) or 3
 // (cashier); empty for any other number.
 std::string BuiltInPassword(int number);

@@ -79,3 +79,56 @@ TEST(UsersFile, ArrivedFileReplacesTheOldOne) {
   TTempFolder empty;
   EXPECT_TRUE(LoadUsersFile(empty.Path()).empty());
 }
+
+TEST(UsersFile, WrittenLinesReadBackAsTheSameUsers) {
+  TUserRecord senior{};
+  senior.Kind = ukSeniorCashier;
+  senior.Number = 12;
+  senior.Sources = SourceBit(lsKeyboard) | SourceBit(lsCardReader);
+  senior.Rights = kRightFreeDiscount;
+  PutField(senior.Name, Cp("Петрова"));
+  PutField(senior.Password, "4444444");
+  TUserRecord cashier{};
+  cashier.Kind = ukCashier;
+  cashier.Number = 123456;
+  cashier.Sources = SourceBit(lsScanner);
+  PutField(cashier.Name, "Ivanova");
+  PutField(cashier.Password, "Pass-5");
+
+  std::string file;
+  for (const TUserRecord& u : {senior, cashier}) {
+    const std::optional<std::string> line = FormatUsersLine(u);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->size(), kUsersRecordSize);
+    file += *line;
+  }
+  const std::vector<TUserRecord> read = ParseUsersFile(file);
+  ASSERT_EQ(read.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const TUserRecord& want = i == 0 ? senior : cashier;
+    // Packed fields are compared by value.
+    EXPECT_EQ(std::int32_t{read[i].Kind}, std::int32_t{want.Kind});
+    EXPECT_EQ(std::int32_t{read[i].Number}, std::int32_t{want.Number});
+    EXPECT_EQ(std::uint64_t{read[i].Sources}, std::uint64_t{want.Sources});
+    EXPECT_EQ(std::uint32_t{read[i].Rights}, std::uint32_t{want.Rights});
+    EXPECT_EQ(GetField(read[i].Name), GetField(want.Name));
+    EXPECT_EQ(GetField(read[i].Password), GetField(want.Password));
+  }
+}
+
+TEST(UsersFile, WhatTheFileCannotCarryIsNotWritten) {
+  TUserRecord u{};
+  u.Number = 1;
+  PutField(u.Name, "Name");
+  for (const char* password : {"with blank", "123456789012345678901", "\x10"}) {
+    SCOPED_TRACE(password);
+    PutField(u.Password, password);
+    EXPECT_FALSE(FormatUsersLine(u));
+  }
+  PutField(u.Password, "1");
+  u.Number = 1234567;
+  EXPECT_FALSE(FormatUsersLine(u));
+  u.Number = 1;
+  PutField(u.Name, "A name longer than twenty");
+  EXPECT_FALSE(FormatUsersLine(u));
+}
