@@ -177,6 +177,36 @@ typedef void (*TDrvSetScreenKeyboard)(TScreenKeyboardProc proc); /* "9": NULL = 
 #define POS_EXPORT_AS(n, fn) \
   extern __typeof__(fn) pos_export_##n POS_EXPORT_NAME(n) __attribute__((alias(#fn), visibility("default")))
 
+/* The nine entry points of a driver whose functions share one prefix
+   (prefix##Open .. prefix##SetScreenKeyboard): POS_DECLARE_DRIVER declares
+   them with C linkage before their definitions, POS_EXPORT_DRIVER gives
+   them the names "1" to "9" after them. */
+#ifdef __cplusplus
+#define POS_DRIVER_LINKAGE extern "C"
+#else
+#define POS_DRIVER_LINKAGE extern
+#endif
+#define POS_DECLARE_DRIVER(p)                                                       \
+  POS_DRIVER_LINKAGE uint32_t p##Open(const void* settings);                        \
+  POS_DRIVER_LINKAGE void p##Close(void);                                           \
+  POS_DRIVER_LINKAGE uint32_t p##Check(void);                                       \
+  POS_DRIVER_LINKAGE int32_t p##GetInfo(TDeviceInfo* info, int32_t size);           \
+  POS_DRIVER_LINKAGE uint32_t p##Execute(int32_t command, const void* data, int32_t size); \
+  POS_DRIVER_LINKAGE void p##SetCallback(TDeviceCallback callback);                 \
+  POS_DRIVER_LINKAGE uint32_t p##Setup(void* settings, int32_t size);               \
+  POS_DRIVER_LINKAGE uint32_t p##GetDefaultSettings(void* settings, int32_t size);  \
+  POS_DRIVER_LINKAGE void p##SetScreenKeyboard(TScreenKeyboardProc proc)
+#define POS_EXPORT_DRIVER(p)                 \
+  POS_EXPORT_AS(1, p##Open);                 \
+  POS_EXPORT_AS(2, p##Close);                \
+  POS_EXPORT_AS(3, p##Check);                \
+  POS_EXPORT_AS(4, p##GetInfo);              \
+  POS_EXPORT_AS(5, p##Execute);              \
+  POS_EXPORT_AS(6, p##SetCallback);          \
+  POS_EXPORT_AS(7, p##Setup);                \
+  POS_EXPORT_AS(8, p##GetDefaultSettings);   \
+  POS_EXPORT_AS(9, p##SetScreenKeyboard)
+
 /* ---- The key hook offered by the program ---- */
 
 /* A keyboard driver registers a hook that gets every key press of the

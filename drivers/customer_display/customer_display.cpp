@@ -16,17 +16,7 @@
 #include "platform/pos_driver.h"
 #include "platform/text.h"
 
-extern "C" {
-uint32_t CdOpen(const void* settings);
-void CdClose(void);
-uint32_t CdCheck(void);
-int32_t CdGetInfo(TDeviceInfo* info, int32_t size);
-uint32_t CdExecute(int32_t command, const void* data, int32_t size);
-void CdSetCallback(TDeviceCallback callback);
-uint32_t CdSetup(void* settings, int32_t size);
-uint32_t CdGetDefaultSettings(void* settings, int32_t size);
-void CdSetScreenKeyboard(TScreenKeyboardProc proc);
-}
+POS_DECLARE_DRIVER(Cd);
 
 namespace {
 
@@ -147,13 +137,5 @@ void CdSetScreenKeyboard(TScreenKeyboardProc /*proc*/) {}
 
 // The nine exports under their digit names.
 extern "C" {
-POS_EXPORT_AS(1, CdOpen);
-POS_EXPORT_AS(2, CdClose);
-POS_EXPORT_AS(3, CdCheck);
-POS_EXPORT_AS(4, CdGetInfo);
-POS_EXPORT_AS(5, CdExecute);
-POS_EXPORT_AS(6, CdSetCallback);
-POS_EXPORT_AS(7, CdSetup);
-POS_EXPORT_AS(8, CdGetDefaultSettings);
-POS_EXPORT_AS(9, CdSetScreenKeyboard);
+POS_EXPORT_DRIVER(Cd);
 }

@@ -14,17 +14,7 @@
 #include "platform/pos_driver.h"
 #include "platform/text.h"
 
-extern "C" {
-uint32_t FrOpen(const void* settings);
-void FrClose(void);
-uint32_t FrCheck(void);
-int32_t FrGetInfo(TDeviceInfo* info, int32_t size);
-uint32_t FrExecute(int32_t command, const void* data, int32_t size);
-void FrSetCallback(TDeviceCallback callback);
-uint32_t FrSetup(void* settings, int32_t size);
-uint32_t FrGetDefaultSettings(void* settings, int32_t size);
-void FrSetScreenKeyboard(TScreenKeyboardProc proc);
-}
+POS_DECLARE_DRIVER(Fr);
 
 namespace {
 
@@ -146,13 +136,5 @@ void FrSetScreenKeyboard(TScreenKeyboardProc /*proc*/) {}
 
 // The nine exports under their digit names.
 extern "C" {
-POS_EXPORT_AS(1, FrOpen);
-POS_EXPORT_AS(2, FrClose);
-POS_EXPORT_AS(3, FrCheck);
-POS_EXPORT_AS(4, FrGetInfo);
-POS_EXPORT_AS(5, FrExecute);
-POS_EXPORT_AS(6, FrSetCallback);
-POS_EXPORT_AS(7, FrSetup);
-POS_EXPORT_AS(8, FrGetDefaultSettings);
-POS_EXPORT_AS(9, FrSetScreenKeyboard);
+POS_EXPORT_DRIVER(Fr);
 }

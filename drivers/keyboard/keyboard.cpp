@@ -15,17 +15,7 @@
 #include "platform/pos_driver.h"
 #include "platform/text.h"
 
-extern "C" {
-uint32_t KbdOpen(const void* settings);
-void KbdClose(void);
-uint32_t KbdCheck(void);
-int32_t KbdGetInfo(TDeviceInfo* info, int32_t size);
-uint32_t KbdExecute(int32_t command, const void* data, int32_t size);
-void KbdSetCallback(TDeviceCallback callback);
-uint32_t KbdSetup(void* settings, int32_t size);
-uint32_t KbdGetDefaultSettings(void* settings, int32_t size);
-void KbdSetScreenKeyboard(TScreenKeyboardProc proc);
-}
+POS_DECLARE_DRIVER(Kbd);
 
 namespace {
 
@@ -249,13 +239,5 @@ void KbdSetScreenKeyboard(TScreenKeyboardProc /*proc*/) {}
 
 // The nine exports under their digit names.
 extern "C" {
-POS_EXPORT_AS(1, KbdOpen);
-POS_EXPORT_AS(2, KbdClose);
-POS_EXPORT_AS(3, KbdCheck);
-POS_EXPORT_AS(4, KbdGetInfo);
-POS_EXPORT_AS(5, KbdExecute);
-POS_EXPORT_AS(6, KbdSetCallback);
-POS_EXPORT_AS(7, KbdSetup);
-POS_EXPORT_AS(8, KbdGetDefaultSettings);
-POS_EXPORT_AS(9, KbdSetScreenKeyboard);
+POS_EXPORT_DRIVER(Kbd);
 }

@@ -28,17 +28,7 @@
 #define LINE_READER_COMMAND 9
 #endif
 
-extern "C" {
-uint32_t LrOpen(const void* settings);
-void LrClose(void);
-uint32_t LrCheck(void);
-int32_t LrGetInfo(TDeviceInfo* info, int32_t size);
-uint32_t LrExecute(int32_t command, const void* data, int32_t size);
-void LrSetCallback(TDeviceCallback callback);
-uint32_t LrSetup(void* settings, int32_t size);
-uint32_t LrGetDefaultSettings(void* settings, int32_t size);
-void LrSetScreenKeyboard(TScreenKeyboardProc proc);
-}
+POS_DECLARE_DRIVER(Lr);
 
 namespace {
 
@@ -286,13 +276,5 @@ void LrSetScreenKeyboard(TScreenKeyboardProc /*proc*/) {}
 
 // The nine exports under their digit names.
 extern "C" {
-POS_EXPORT_AS(1, LrOpen);
-POS_EXPORT_AS(2, LrClose);
-POS_EXPORT_AS(3, LrCheck);
-POS_EXPORT_AS(4, LrGetInfo);
-POS_EXPORT_AS(5, LrExecute);
-POS_EXPORT_AS(6, LrSetCallback);
-POS_EXPORT_AS(7, LrSetup);
-POS_EXPORT_AS(8, LrGetDefaultSettings);
-POS_EXPORT_AS(9, LrSetScreenKeyboard);
+POS_EXPORT_DRIVER(Lr);
 }

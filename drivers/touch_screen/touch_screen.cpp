@@ -20,17 +20,7 @@
 #include "drivers/driver_kit/driver_kit.h"
 #include "platform/text.h"
 
-extern "C" {
-uint32_t TsOpen(const void* settings);
-void TsClose(void);
-uint32_t TsCheck(void);
-int32_t TsGetInfo(TDeviceInfo* info, int32_t size);
-uint32_t TsExecute(int32_t command, const void* data, int32_t size);
-void TsSetCallback(TDeviceCallback callback);
-uint32_t TsSetup(void* settings, int32_t size);
-uint32_t TsGetDefaultSettings(void* settings, int32_t size);
-void TsSetScreenKeyboard(TScreenKeyboardProc proc);
-}
+POS_DECLARE_DRIVER(Ts);
 
 namespace {
 
@@ -189,13 +179,5 @@ void TsSetScreenKeyboard(TScreenKeyboardProc /*proc*/) {}
 
 // The nine exports under their digit names.
 extern "C" {
-POS_EXPORT_AS(1, TsOpen);
-POS_EXPORT_AS(2, TsClose);
-POS_EXPORT_AS(3, TsCheck);
-POS_EXPORT_AS(4, TsGetInfo);
-POS_EXPORT_AS(5, TsExecute);
-POS_EXPORT_AS(6, TsSetCallback);
-POS_EXPORT_AS(7, TsSetup);
-POS_EXPORT_AS(8, TsGetDefaultSettings);
-POS_EXPORT_AS(9, TsSetScreenKeyboard);
+POS_EXPORT_DRIVER(Ts);
 }
