@@ -150,7 +150,10 @@ Currency TAbstractDiscount::Percent(const TSaleItem& line, const TDiscountDocume
       return StepPercent(document.Total);
     case dtAccumulated: {
       Currency base = Card ? Card->Accumulated : 0;
-      if (StationSettings.AddCurrentSum) base += document.Total;
+      // An amount of the card catalog near the limit stays there instead of
+      // wrapping round to a negative base.
+      if (StationSettings.AddCurrentSum && __builtin_add_overflow(base, document.Total, &base))
+        base = document.Total < 0 ? std::numeric_limits<Currency>::min() : std::numeric_limits<Currency>::max();
       return StepPercent(base);
     }
     case dtWeekday:

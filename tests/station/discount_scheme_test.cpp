@@ -285,6 +285,9 @@ TEST_F(BoundSchemeTest, AccumulatedAmountWithAndWithoutTheCurrentSum) {
   StationSettings.AddCurrentSum = 1;
   EXPECT_EQ(scheme.Percent(Line(), Doc(Money(999))), 0);
   EXPECT_EQ(scheme.Percent(Line(), Doc(Money(1000))), P(3));
+  // The largest amount the catalog can hold, and the current sum on top of it.
+  const auto rich = Card("778$778$14$922337203685477,5807$Rich");
+  EXPECT_EQ(TAbstractDiscount::CreateFor(scheme, rich.get())->Percent(Line(), Doc(Money(100))), P(6));
 }
 
 TEST_F(BoundSchemeTest, Description) {
