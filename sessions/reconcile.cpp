@@ -79,7 +79,7 @@ bool ReconcileWithRegister(TSessionHeader& header, std::uint32_t mask, bool& tol
     return true;
   }
   if ((status.Mismatch & rmAll) == rmSalesTotal && tolerance &&
-      header.Totals[tiSales] - status.SalesTotal == kKopeck) {
+      static_cast<__int128>(header.Totals[tiSales]) - status.SalesTotal == kKopeck) {
     tolerance = true;
     return true;
   }

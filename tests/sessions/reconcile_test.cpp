@@ -201,6 +201,23 @@ TEST_F(Reconcile, RegisterReportingItsTotalOneKopeckLowPassesTheClosingCheck) {
             std::vector<std::string>{kMismatchHead + "00000010\r\nНе совпадает итог продаж: 12 345,67/12 345,66"});
 }
 
+TEST_F(Reconcile, TotalsAtOppositeEndsOfTheRangeAreNotOneKopeckApart) {
+  // The register's total near the top, the station's near the bottom: their
+  // difference wraps round to exactly one kopeck in 64 bits.
+  TEmulatorState s;
+  s.Serial = "FR-1";
+  s.ZCounter = 7;
+  s.SalesTotal = "922337203685477.5758";
+  s.DocumentCounter = 300;
+  s.SessionOpen = 1;
+  emulator.WriteState(s);
+  Open();
+  header.Totals[tiSales] = -9223372036854775758;
+  bool tolerance = true;
+  EXPECT_FALSE(ReconcileWithRegister(header, kCheckReconcileMask, tolerance));
+  EXPECT_EQ(header.State, ssBlocked);
+}
+
 TEST_F(Reconcile, BitsTheMaskDoesNotNameCountForNothing) {
   struct {
     std::uint32_t bits;
