@@ -153,7 +153,7 @@ bool THistoryManager::CheckSessionFile(const std::string& name) {
       Header.State = ssEmergencyCurrent;
     else if (status.DocumentCounter == Header.DocumentCounter)
       ;  // in step with the register
-    else if (status.DocumentCounter == Header.DocumentCounter + 1)
+    else if (static_cast<std::int64_t>(status.DocumentCounter) == static_cast<std::int64_t>(Header.DocumentCounter) + 1)
       Header.State = ssBlocked;
     else
       Header.State = ssEmergencyCurrent;

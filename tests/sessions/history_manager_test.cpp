@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,13 @@ TEST_F(History, FileThatWasNotOpenGetsNoQuestionWhateverTheRegisterSays) {
   ASSERT_TRUE(history->OpenCurrentSession(1, RegisterValues(5, 0, 300, 1)));
   EXPECT_TRUE(messages.Requests().empty());
   EXPECT_EQ(history->Header.State, ssEmergencyArchived);
+}
+
+TEST_F(History, DocumentCounterAtItsLimitIsNotOneBehindTheSmallestOne) {
+  WriteSessionFile(folder, "s0010005.cur", 5, 4, 5000000, std::numeric_limits<std::int32_t>::max(), ssOpen);
+  messages.SetAnswer(false);
+  ASSERT_TRUE(history->OpenCurrentSession(1, RegisterValues(4, 5000000, std::numeric_limits<std::int32_t>::min(), 1)));
+  EXPECT_EQ(history->Header.State, ssEmergencyCurrent);
 }
 
 TEST_F(History, HighestCurrentSessionIsContinuedAndBrokenFilesAreSkipped) {
