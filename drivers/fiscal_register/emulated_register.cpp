@@ -207,12 +207,14 @@ bool TEmulatedRegister::RegisterLine(TCheckKind kind, const void* data, std::int
   // A sale line counts with its sum (the check's discount comes apart); a
   // returned or annulled line with its sum after discount.
   const Currency amount = kind == TCheckKind::Sale ? item.Sum : item.DiscountedSum;
-  if (amount < 0 || item.Quantity < 0) return false;
+  Currency total;
+  // A total past the limit would wrap round: the register takes no such line.
+  if (amount < 0 || item.Quantity < 0 || __builtin_add_overflow(check_.Total, amount, &total)) return false;
   if (check_.Kind == TCheckKind::None) {
     check_ = TCheck{};
     check_.Kind = kind;
   }
-  check_.Total += amount;
+  check_.Total = total;
   check_.Lines.push_back(GetPadded(item.Name, sizeof item.Name));
   check_.Lines.push_back(Columns("  " + FormatCurrency(item.Quantity, 3, '.') + " x " + Money(item.Price),
                                  "=" + Money(amount)));
@@ -232,9 +234,13 @@ bool TEmulatedRegister::RegisterPayment(TCheckKind kind, const void* data, std::
   if (!Take(payment, data, size) || check_.Kind != kind) return false;
   if (!ValidPaymentKind(payment.Kind) || payment.Amount < 0) return false;
   const Currency due = Due();
-  const Currency paid = check_.Paid + payment.Amount;
+  Currency paid;
+  if (__builtin_add_overflow(check_.Paid, payment.Amount, &paid)) return false;
   // Only cash given for a sale may be more than what is left: the change.
   if (paid > due && (kind != TCheckKind::Sale || payment.Kind != pkCash)) return false;
+  // A sales total past the limit: the completing payment is refused, nothing changes.
+  Currency salesTotal = counters_.SalesTotal;
+  if (paid >= due && kind == TCheckKind::Sale && __builtin_add_overflow(salesTotal, due, &salesTotal)) return false;
   check_.Paid = paid;
   check_.Lines.push_back(Columns(PaymentName(payment.Kind), Money(payment.Amount)));
   if (paid < due) return true;
@@ -245,7 +251,7 @@ bool TEmulatedRegister::RegisterPayment(TCheckKind kind, const void* data, std::
   switch (kind) {
     case TCheckKind::Sale:
       next.CheckCounter += 1;
-      next.SalesTotal += due;
+      next.SalesTotal = salesTotal;
       title = Cp("КАССОВЫЙ ЧЕК ПРОДАЖА");
       break;
     case TCheckKind::Return: title = Cp("КАССОВЫЙ ЧЕК ВОЗВРАТ"); break;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,21 @@ TEST_F(FiscalRegisterTest, OnlyCashPaysMoreThanTheCheckAndChecksDoNotMix) {
   ExpectCounters(0, 2, 1, 600000);
   EXPECT_NE(emulator.Tape().find("СДАЧА                              10.00"), std::string::npos);
   EXPECT_FALSE(Send(dcRegisterPayment, Pay(pkCash, 100))) << "the check is done";
+}
+
+TEST_F(FiscalRegisterTest, AmountsThatWouldPassTheLimitAreRefused) {
+  constexpr Currency kMax = std::numeric_limits<Currency>::max();
+  Open();
+  ASSERT_TRUE(Send(dcOpenSession, header));
+  ASSERT_TRUE(Send(dcRegisterItem, Line("Big", kMax, 10000, kMax, kMax)));
+  EXPECT_FALSE(Send(dcRegisterItem, Line("More", 1, 10000, 1, 1))) << "the check's total";
+  ASSERT_TRUE(Send(dcRegisterPayment, Pay(pkCard, kMax - 1)));
+  EXPECT_FALSE(Send(dcRegisterPayment, Pay(pkCash, kMax))) << "the payments";
+  ASSERT_TRUE(Send(dcRegisterPayment, Pay(pkCash, 1)));
+  ExpectCounters(0, 2, 1, kMax);
+  ASSERT_TRUE(Send(dcRegisterItem, Line("Small", 1, 10000, 1, 1)));
+  EXPECT_FALSE(Send(dcRegisterPayment, Pay(pkCash, 1))) << "the sales total";
+  ExpectCounters(0, 2, 1, kMax);
 }
 
 TEST_F(FiscalRegisterTest, CountersSurviveARestart) {
