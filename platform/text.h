@@ -36,6 +36,7 @@ struct TextLess1251 {
 // Fixed fields.
 // Length of the text in a field of n bytes that may be full and then has no NUL.
 inline std::size_t FieldLength(const char* field, std::size_t n) {
+  if (n == 0) return 0;  // an empty block may come without any storage
   const void* z = std::memchr(field, 0, n);
   return z ? static_cast<std::size_t>(static_cast<const char*>(z) - field) : n;
 }

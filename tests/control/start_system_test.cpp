@@ -349,6 +349,8 @@ TEST_F(StartSystemTest, RecordsThatCannotBeTakenStopTheLoadingWithTheirMessage) 
        "Некорректная запись о пользователе в файле конфигурации"},
       {"second settings record", crSettings, [](std::int32_t) { return std::string(808, '\0'); },
        "Недопустимый тип записи в файле конфигурации"},
+      {"device record without a body", crDevice, [](std::int32_t) { return std::string(); },
+       "Устройство не проинсталировано: "},
       {"unknown type", 9, [](std::int32_t) { return std::string(4, '\0'); },
        "Недопустимый тип записи в файле конфигурации"},
   };
