@@ -23,14 +23,7 @@ class Reconcile : public DeviceFixture {
   void SetUp() override {
     savedFormat = StationNumberFormat;
     StationNumberFormat = TNumberFormat{',', ' '};
-    TEmulatorState s;
-    s.Serial = "FR-1";
-    s.ZCounter = 7;
-    s.SalesTotal = "12345.6700";
-    s.DocumentCounter = 300;
-    s.CheckCounter = 120;
-    s.SessionOpen = 1;
-    emulator.WriteState(s);
+    emulator.WriteState(RegisterState());
     // The station's copy in step with it, but an older check counter.
     header = TSessionHeader{};
     PutField(header.RegisterSerial, "FR-1");
@@ -41,6 +34,17 @@ class Reconcile : public DeviceFixture {
     header.State = ssOpen;
   }
   void TearDown() override { StationNumberFormat = savedFormat; }
+
+  static TEmulatorState RegisterState() {
+    TEmulatorState s;
+    s.Serial = "FR-1";
+    s.ZCounter = 7;
+    s.SalesTotal = "12345.6700";
+    s.DocumentCounter = 300;
+    s.CheckCounter = 120;
+    s.SessionOpen = 1;
+    return s;
+  }
 
   void Open() {
     manager_->OpenAll();
@@ -204,12 +208,8 @@ TEST_F(Reconcile, RegisterReportingItsTotalOneKopeckLowPassesTheClosingCheck) {
 TEST_F(Reconcile, TotalsAtOppositeEndsOfTheRangeAreNotOneKopeckApart) {
   // The register's total near the top, the station's near the bottom: their
   // difference wraps round to exactly one kopeck in 64 bits.
-  TEmulatorState s;
-  s.Serial = "FR-1";
-  s.ZCounter = 7;
+  TEmulatorState s = RegisterState();
   s.SalesTotal = "922337203685477.5758";
-  s.DocumentCounter = 300;
-  s.SessionOpen = 1;
   emulator.WriteState(s);
   Open();
   header.Totals[tiSales] = -9223372036854775758;
