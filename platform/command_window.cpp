@@ -19,7 +19,8 @@ struct TRequest {
   std::intptr_t LParam = 0;
   std::string Text;  // the copy a posted message carries
   bool Posted = false;
-  bool Done = false;  // guarded by the window's lock
+  bool Started = false;  // guarded by the window's lock: the procedure has it
+  bool Done = false;     // guarded by the window's lock
   std::intptr_t Result = 0;
 };
 
@@ -67,6 +68,7 @@ class TWindowObject : public QObject {
     {
       std::lock_guard<std::mutex> lock(core->Lock);
       if (!core->Alive) return true;
+      request->Started = true;
     }
     const std::intptr_t result = RunProc(core, *request);
     if (!request->Posted) {
@@ -144,11 +146,14 @@ bool DestroyCommandWindow(TWindowHandle window) {
   {
     std::lock_guard<std::mutex> lock(core->Lock);
     core->Alive = false;
-    for (const auto& r : core->Waiting) {
+    // A message the procedure is running answers its sender when it ends:
+    // the sender's text must live until then.
+    std::erase_if(core->Waiting, [](const std::shared_ptr<TRequest>& r) {
+      if (r->Started) return false;
       r->Done = true;
       r->Result = 0;
-    }
-    core->Waiting.clear();
+      return true;
+    });
     core->Wake.notify_all();
   }
   // Deleting the object drops the messages still queued for it. Inside its

@@ -154,6 +154,28 @@ TEST_F(CommandWindowTest, DestroyReleasesWaitingSenders) {
   EXPECT_TRUE(g_seen.empty());
 }
 
+TEST_F(CommandWindowTest, DestroyDuringTheSendersOwnMessageAnswersWhenItEnds) {
+  // The sender's message is running when its window goes: the sender is not
+  // let go (its text is still in use) and gets the procedure's answer.
+  std::atomic<bool> finished{false};
+  bool returnedEarly = true;
+  g_onEcho = [&] {
+    EXPECT_TRUE(DestroyCommandWindow(window));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    returnedEarly = finished;
+  };
+  std::intptr_t result = -1;
+  std::thread sender([&] {
+    result = SendCommandMessage(window, kEcho, 21, 0);
+    finished = true;
+  });
+  ASSERT_TRUE(SpinUntil([&] { return finished.load(); }));
+  sender.join();
+  EXPECT_FALSE(returnedEarly);
+  EXPECT_EQ(result, 42);
+  EXPECT_FALSE(IsCommandWindow(window));
+}
+
 TEST_F(CommandWindowTest, PostedMessageRunsOnceTheLoopStarts) {
   std::string text = "Enter";
   ASSERT_TRUE(PostCommandMessage(window, kText, text));
