@@ -5,7 +5,8 @@
 // procedure). A send on the GUI thread calls the procedure directly, so sends
 // nest; a send from another thread waits until the GUI thread has run the
 // message, which it does in its main loop and in every nested modal loop.
-// Destroying a window releases the senders still waiting on it with 0.
+// Destroying a window releases with 0 the senders whose messages have not
+// started; a message already running answers its sender when it ends.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ bool UnregisterWindowClass(std::string_view name, TModuleInstance instance);
 // 0 when the class is not registered or there is no application object.
 TWindowHandle CreateCommandWindow(std::string_view className, TModuleInstance instance);
 // Destroys the window: later sends return 0 at once, and senders waiting on
-// other threads are released with 0. False when there is no such window.
+// other threads for a message not yet started are released with 0. False
+// when there is no such window.
 bool DestroyCommandWindow(TWindowHandle window);
 bool IsCommandWindow(TWindowHandle window);
 
