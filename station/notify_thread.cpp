@@ -74,6 +74,10 @@ bool TNotifyThread::ProbeSleep() {
 void TNotifyThread::Execute() {
   if (!WakeEvent.Valid()) return;
   while (!Stopping()) {
+    // Reset before the stop flag and the folder are read, so that a stop or
+    // a new folder asked for from now on wakes every wait below at once.
+    WakeEvent.Reset();
+    if (Stopping()) break;
     std::string folder;
     {
       std::lock_guard<std::mutex> lock(folderLock_);
@@ -81,13 +85,10 @@ void TNotifyThread::Execute() {
     }
     if (folder.empty()) {
       WakeEvent.Wait(-1);
-      WakeEvent.Reset();
       continue;
     }
-    // Reset before the scan, so that a new folder set during it is taken at
-    // once. The watch is armed before the scan, so no file that arrives
-    // during it waits for the next periodic scan.
-    WakeEvent.Reset();
+    // The watch is armed before the scan, so no file that arrives during it
+    // waits for the next periodic scan.
     TDirWatch watch;
     const bool watching = watch.Open(folder);
     ScanFolder(folder);
