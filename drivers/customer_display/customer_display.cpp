@@ -39,17 +39,6 @@ TDisplayState& State() {
   return state;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void CloseFile(TDisplayState& st) {
   if (st.Fd >= 0) close(st.Fd);
   st.Fd = -1;
@@ -101,7 +90,7 @@ uint32_t CdExecute(int32_t command, const void* data, int32_t size) {
     }
     default: return 0;
   }
-  return WriteAll(st.Fd, line + "\r\n") ? 1 : 0;
+  return WriteWhole(st.Fd, line + "\r\n") ? 1 : 0;
 }
 
 void CdSetCallback(TDeviceCallback /*callback*/) {}

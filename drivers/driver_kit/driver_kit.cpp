@@ -11,6 +11,9 @@
 #include "platform/text.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 std::int32_t FillDeviceInfo(TDeviceInfo* info, std::int32_t size, const char* name,
                             std::initializer_list<int> commands, std::uint32_t settingsSize, std::uint32_t flags,
@@ -59,4 +62,15 @@ std::string BesideDriver(const std::string& path) {
   const std::string self = info.dli_fname;
   const std::size_t slash = self.rfind('/');
   return slash == std::string::npos ? path : self.substr(0, slash + 1) + path;
+}
+
+bool WriteWhole(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }

@@ -66,3 +66,7 @@ std::string BesideDriver(const std::string& path);
 // A Windows-1251 fixed field as text for a widget, and back.
 std::string FieldToUtf8(const char* field, std::size_t n);
 void Utf8ToField(char* field, std::size_t n, const std::string& utf8);
+
+// Writes all bytes to a file descriptor through short writes and EINTR;
+// False when the file took less.
+bool WriteWhole(int fd, const std::string& bytes);

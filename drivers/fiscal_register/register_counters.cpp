@@ -9,18 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "drivers/driver_kit/driver_kit.h"
 #include "platform/text.h"
-
-bool WriteWhole(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 namespace {
 

@@ -21,8 +21,6 @@ enum class TStateLoad { Loaded, Missing, Broken };
 
 // Reads the state file; Broken when a value is missing or malformed.
 TStateLoad LoadRegisterCounters(const std::string& path, TRegisterCounters& counters);
-// Writes all bytes to a file descriptor; False when the file took less.
-bool WriteWhole(int fd, const std::string& bytes);
 
 // Writes the state file; False when it could not be written whole.
 bool SaveRegisterCounters(const std::string& path, const TRegisterCounters& counters);
