@@ -99,7 +99,7 @@ bool TSessionManager::Seek(std::int32_t offset) {
   return true;
 }
 
-bool TSessionManager::ReadAt(std::int32_t offset, void* buffer, std::uint32_t count) {
+bool TSessionManager::PrepareTransfer(std::int32_t offset, std::uint32_t count) {
   if (FileName.empty()) return false;
   if (!FileHandle && !OpenExisting()) return false;
   if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FileSize) return false;
@@ -107,19 +107,18 @@ bool TSessionManager::ReadAt(std::int32_t offset, void* buffer, std::uint32_t co
     CloseFileHandle();
     return false;
   }
+  return true;
+}
+
+bool TSessionManager::ReadAt(std::int32_t offset, void* buffer, std::uint32_t count) {
+  if (!PrepareTransfer(offset, count)) return false;
   const std::size_t done = FileHandle->ReadAt(static_cast<std::uint64_t>(offset), buffer, count);
   FilePosition += static_cast<std::int32_t>(done);
   return done == count;
 }
 
 bool TSessionManager::WriteAt(std::int32_t offset, const void* buffer, std::uint32_t count) {
-  if (FileName.empty()) return false;
-  if (!FileHandle && !OpenExisting()) return false;
-  if (offset < 0 || static_cast<std::uint64_t>(offset) + count > FileSize) return false;
-  if (!Seek(offset)) {
-    CloseFileHandle();
-    return false;
-  }
+  if (!PrepareTransfer(offset, count)) return false;
   const std::size_t done = FileHandle->WriteAt(static_cast<std::uint64_t>(offset), buffer, count);
   FilePosition += static_cast<std::int32_t>(done);
   return done == count;

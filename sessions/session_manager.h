@@ -71,6 +71,8 @@ class TSessionManager {
   TDocumentHeader LoadedDocument{};
 
  private:
+  // Opens the file when needed and places it at offset for count bytes inside it.
+  bool PrepareTransfer(std::int32_t offset, std::uint32_t count);
   void ClearCursor();
   std::int32_t highestNumber_ = 0;  // highest document number met by the walks
 };
