@@ -4,8 +4,8 @@
 //   make_station FOLDER [DRIVER_FOLDER]
 //
 // FOLDER gets POS.dat (the default settings and one record per emulated
-// driver: fiscal register, keyboard, touch screen, customer display, scanner
-// and card reader), POS.ini, the mail and report folders, a sample goods catalog with
+// driver: fiscal register, card payment terminal, keyboard, touch screen,
+// customer display, scanner and card reader), POS.ini, the mail and report folders, a sample goods catalog with
 // piece and weight goods, empty discount catalogs, the back office's users
 // file, station.ini with the built-in users' passwords, and the FIFOs
 // scanner.fifo and card.fifo on which the scanner and the card reader listen. The drivers are taken from
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/card_terminal/card_terminal.h"
 #include "drivers/customer_display/customer_display.h"
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/line_reader/line_reader.h"
@@ -82,6 +83,11 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
            PutField(s.StatePath, JoinPath(folder, "fiscal_register.state"));
            PutField(s.TapePath, JoinPath(folder, "fiscal_tape.txt"));
          });
+       }},
+      {"card_terminal.so",
+       [&](TDevice& d) {
+         return EditSettings<TCardTerminalSettings>(
+             d, [&](TCardTerminalSettings& s) { PutField(s.StatePath, JoinPath(folder, "card_terminal.state")); });
        }},
       {"keyboard.so", nullptr},
       {"touch_screen.so", nullptr},

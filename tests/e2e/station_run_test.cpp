@@ -84,6 +84,7 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   EXPECT_TRUE(FifoHasReader(station + "/card.fifo"));
   EXPECT_TRUE(std::filesystem::exists(station + "/customer_display.txt"));
   EXPECT_TRUE(std::filesystem::exists(station + "/fiscal_register.state"));
+  EXPECT_TRUE(std::filesystem::exists(station + "/card_terminal.state"));
   // The users file was taken into use.
   EXPECT_TRUE(std::filesystem::exists(station + "/users.dat"));
 
