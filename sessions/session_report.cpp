@@ -129,12 +129,14 @@ std::string HeadAndLines(const TSessionHeader& header, const TSessionReport& rep
   for (const std::string& line : report.ReportLines) size += line.size() + 2;
   std::string text;
   text.reserve(size);
-  for (const std::vector<std::string>* lines :
-       std::initializer_list<const std::vector<std::string>*>{&head, &report.ReportLines})
-    for (const std::string& line : *lines) {
+  auto append = [&text](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
       text += line;
       text += "\r\n";
     }
+  };
+  append(head);
+  append(report.ReportLines);
   return text;
 }
 
