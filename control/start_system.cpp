@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "sessions/session_report.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -107,6 +108,7 @@ void StartSystem() {
     return;
   }
 
+  InterimReportHook = &WriteHistoryInterimReport;
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
@@ -124,6 +126,8 @@ void StopSystem() {
   DestroyPOSWindow();
   // The watcher first: it works on the managers freed after it.
   Free(NotifyThread);
+  // A report request still queued finds no report to run.
+  InterimReportHook = nullptr;
   PasswordModeUserHook = nullptr;
   Free(NetManager);
   Free(HistoryManager);

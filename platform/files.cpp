@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -282,6 +283,50 @@ bool IsRegularFile(const std::string& path) {
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool CreateDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+bool CreateDirectories(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return IsDirectory(path);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  const bool both = ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0;
+  if (both && S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode))
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto plain = [](const std::string& p) {
+    std::string n = std::filesystem::path(p).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+  };
+  return plain(a) == plain(b);
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& stagingFolder) {
+  std::string tmp = stagingFolder + "/.pos-write-XXXXXX.tmp";
+  const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);
+  ::close(fd);
+  int error = 0;
+  bool ok = false;
+  if (auto file = OpenFile(tmp, TOpenOptions{TOpenMode::Existing, true, false}, &error)) {
+    ok = file->WriteAt(0, bytes.data(), bytes.size()) == bytes.size() && file->Sync();
+    if (!ok) error = file->LastError();
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    errno = error;
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0;

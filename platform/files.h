@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TFileHandle {
@@ -66,6 +67,17 @@ bool IsRegularFile(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Creates one folder level.
 bool CreateDirectory(const std::string& path);
+// Creates a folder with every missing parent; True when it is a folder afterwards.
+bool CreateDirectories(const std::string& path);
+// Whether two paths name the same folder: the same existing folder (links
+// followed), or the same path once "." and ".." and trailing slashes are
+// taken out.
+bool SameFolder(const std::string& a, const std::string& b);
+// Writes bytes as the whole new content of path: into a temporary file in
+// stagingFolder (on the same file system), flushed through the file opener,
+// then renamed over path. Path is either its old self or whole, and nothing
+// appears in path's folder but path; the temporary is gone either way.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& stagingFolder);
 // Renames within one file system. Without replace an existing target is
 // refused (EEXIST) and left alone.
 bool RenameFile(const std::string& from, const std::string& to, bool replace);

@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/text.h"
 #include "sessions/history_manager.h"
+#include "sessions/session_report.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -158,6 +159,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   EXPECT_EQ(AllowedCommands, ModeCommands(cmLogin));
   EXPECT_TRUE(ItemsManager->QuantityCallback);
   EXPECT_TRUE(ItemsManager->SumCallback);
+  EXPECT_EQ(InterimReportHook, &WriteHistoryInterimReport);
 
   // Queued, not sent: nothing ran before the loop.
   EXPECT_TRUE(g_dispatched.empty());
@@ -172,6 +174,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   StopSystem();
   for (const void* m : Managers()) EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
+  EXPECT_EQ(InterimReportHook, nullptr);
 }
 
 TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin) {
