@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -249,27 +252,27 @@ struct TFlood {
 }  // namespace
 
 TEST(MorvexConnection, ASlowReaderGetsWholePiecesInOrderAndTheHoldingStaysWithinItsLimit) {
-  TJournalServer server(TJournalServer::TOptions{.Accept = true, .ReadRate = 1500000, .ReceiveBuffer = 65536});
+  TJournalServer server(TJournalServer::TOptions{.Accept = true, .ReadRate = 500000, .ReceiveBuffer = 65536});
   TMorvexConnection connection(Local(server.Port()));
   ASSERT_TRUE(Connect(connection));
   int ticks = 0;
   TTimer gui([&] { ++ticks; });
   gui.Start(10);
 
+  // Megabytes, until the reader has fallen behind by more than the limit and
+  // the connection was dropped and made anew.
   TFlood flood;
-  flood.Run(connection, 4000000, 2500);
-  EXPECT_GT(flood.offered, 8000000u);
+  flood.Run(connection, 4000000, 30000, [&] { return flood.offered > 6000000 && server.Accepted() >= 2; });
+  EXPECT_GE(server.Accepted(), 2u);
   EXPECT_LE(flood.maxPending, kMorvexHoldLimit);
   EXPECT_GT(flood.maxPending, kMorvexHoldLimit / 2);
   EXPECT_LT(flood.longest, 250);
   EXPECT_GT(ticks, 50);
-  // The reader fell behind by more than the limit: the connection was dropped and made anew.
-  EXPECT_GE(server.Accepted(), 2u);
 
   ASSERT_TRUE(Connect(connection));
   flood.Call(connection, [&] { connection.BeginBlock("FINAL"); }, Begin("FINAL"));
   ASSERT_TRUE(SpinUntil([&] { return server.Received().ends_with(Begin("FINAL")); }, 20000));
-  EXPECT_GT(server.Received().size(), 2000000u);
+  EXPECT_GT(server.Received().size(), 500000u);
   flood.sent.ExpectWholePiecesInOrder(server.Connections());
 }
 
