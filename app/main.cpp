@@ -6,6 +6,8 @@
 #include "platform/application.h"
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
+#include "sessions/morvex_connection.h"
+#include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
 #include "station/notice.h"
 
@@ -21,12 +23,17 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end.
   UseNotifyBoxForm();
+  // Last, the monitoring journal's connection, with its settings read once;
+  // start-up installs it into the journal gate.
+  MorvexConnection = new TMorvexConnection(ReadMorvexSettings());
 
   StartSystem();
   // A failed start has asked to terminate: the loop then does not run.
   if (!TerminateRequested()) QApplication::exec();
   StopSystem();
 
+  delete MorvexConnection;
+  MorvexConnection = nullptr;
   FreeNotifyBox();
   return 0;
 }

@@ -12,6 +12,8 @@
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
 #include "sessions/session_report.h"
+#include "sessions/morvex_connection.h"
+#include "sessions/morvex_gate.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -90,6 +92,9 @@ bool LoadConfigRecord(std::int32_t offset, std::int32_t type, const void* data, 
 }
 
 void StartSystem() {
+  // The journal goes to the monitoring server from here on, when the program
+  // made a connection for it.
+  if (MorvexConnection) MorvexGate->SetSink(MorvexConnection);
   const std::string folder = ProgramFolder();
   ConfigManager = new TConfigManager(folder);
   DeviceManager = new TDeviceManager(&SendPOSCommand);

@@ -13,6 +13,8 @@
 #include "platform/text.h"
 #include "sessions/history_manager.h"
 #include "sessions/session_report.h"
+#include "sessions/morvex_connection.h"
+#include "sessions/morvex_gate.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -25,6 +27,7 @@
 #include "station/station_state.h"
 #include "station/user_manager.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/journal_recorder.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/temp_folder.h"
@@ -414,3 +417,19 @@ TEST_F(StartSystemTest, ADeviceRecordShorterThanItsPathFieldIsWrongDeviceData) {
 }
 
 }  // namespace
+
+TEST_F(StartSystemTest, StartUpInstallsTheProgramsJournalConnectionIntoTheGate) {
+  Configure();
+  {
+    // Without a connection made by the program, the sink in place stays.
+    TJournalRecorder journal;
+    StartSystem();
+    EXPECT_EQ(MorvexGate->GetSink(), &journal);
+    StopSystem();
+  }
+  TMorvexConnection connection{TMorvexSettings{}};
+  MorvexConnection = &connection;
+  StartSystem();
+  MorvexConnection = nullptr;
+  EXPECT_EQ(MorvexGate->GetSink(), &connection);
+}
