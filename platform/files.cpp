@@ -164,13 +164,6 @@ std::string CopyToTemporary(const std::string& from, const std::string& to) {
   return tmpl;
 }
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 void FillEntry(const std::string& name, const struct stat& st, TFolderEntry& e) {
   e.Name = name;
   e.Directory = S_ISDIR(st.st_mode);
@@ -202,6 +195,13 @@ bool MatchFolded(const char* n, const char* m) {
 }
 
 }  // namespace
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 std::unique_ptr<TFileHandle> OpenPosixFile(const std::string& path, const TOpenOptions& options, int* error) {
   int flags = (options.Write ? O_RDWR : O_RDONLY) | O_CLOEXEC;

@@ -72,6 +72,8 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace);
 // Copies through a temporary file in the target folder that is flushed and
 // then renamed onto the target, so the target is either absent/old or whole.
 bool CopyFile(const std::string& from, const std::string& to, bool replace);
+// Flushes a folder's entries (a rename or a new name in it) to the disk.
+void SyncFolder(const std::string& folder);
 // Renames; across file systems copies as CopyFile does, then deletes the source.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
 
