@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "sessions/session_state.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -71,6 +72,13 @@ bool LoadUserRecord(std::int32_t offset, const char* body, std::int32_t length) 
   return StopAtRecord(Cp("Пользователь проигнорирован:") + GetField(user.Name), offset);
 }
 
+// A clock-jump record names the current session. The cashier registered on
+// the fiscal register is not known here yet, so the user stays 0.
+void ClockJumpIds(std::int32_t& sessionNumber, std::int32_t& userNumber) {
+  sessionNumber = SessionHeader.SessionNumber;
+  userNumber = 0;
+}
+
 void ReloadUsersInPasswordMode(std::int32_t) {
   if (UserManager) UserManager->ReloadIfChanged();
 }
@@ -100,6 +108,7 @@ void StartSystem() {
   HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
+  ClockJumpIdsHook = &ClockJumpIds;
 
   if (!ConfigManager->LoadRecords(&LoadConfigRecord)) {
     ShowModalMessage(Cp("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна."));
@@ -125,6 +134,7 @@ void StopSystem() {
   // The watcher first: it works on the managers freed after it.
   Free(NotifyThread);
   PasswordModeUserHook = nullptr;
+  ClockJumpIdsHook = nullptr;
   Free(NetManager);
   Free(HistoryManager);
   Free(DiscontManager);
