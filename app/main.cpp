@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   if (!instance.Acquired()) return 0;
 
   QApplication application(argc, argv);
+  KeepLoopWithoutWindows();
   // SIGTERM and SIGINT end the loop as closing the start screen does, so the
   // stop below always runs.
   TTerminationSignals stopOnSignal([] { RequestTerminate(); });
