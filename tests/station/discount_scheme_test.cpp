@@ -18,11 +18,10 @@ namespace {
 constexpr Currency P(double percent) { return static_cast<Currency>(percent * 10000 + (percent < 0 ? -0.5 : 0.5)); }
 constexpr Currency Money(double v) { return P(v); }
 
-TSaleItem Line(Currency quantity = CurrencyFromUnits(1)) {
-  TSaleItem item;
-  std::memset(&item, 0, sizeof item);
-  item.Quantity = quantity;
-  return item;
+TDiscountLine Line(Currency quantity = CurrencyFromUnits(1)) {
+  TDiscountLine line;
+  line.Quantity = quantity;
+  return line;
 }
 
 TDiscountDocument Doc(Currency total, TDateTime start = 0) { return TDiscountDocument{total, start}; }
