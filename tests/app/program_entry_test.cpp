@@ -2,6 +2,8 @@
 // SIGINT that runs the station's shut-down.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -92,6 +94,18 @@ TEST_F(ProgramEntryTest, ASecondInstanceEndsAtOnceWithoutAnySign) {
   ASSERT_TRUE(third.Signal(SIGTERM));
   ASSERT_TRUE(third.WaitForExit());
   EXPECT_EQ(third.ExitCode(), 0) << third.Output();
+}
+
+TEST_F(ProgramEntryTest, ALockFileThatCannotBeOpenedIsToldAndEndsTheProgramWithAnError) {
+  // A link made in its place beforehand: never followed.
+  ASSERT_EQ(::symlink(runtime_.File("elsewhere/lock").c_str(), runtime_.File("Point_Of_Sale_Process").c_str()), 0);
+  probe_.ClearLog();
+  TStationProcess pos(station_.Path(), runtime_.Path());
+  ASSERT_TRUE(pos.Start());
+  ASSERT_TRUE(pos.WaitForExit(5000));
+  EXPECT_NE(pos.ExitCode(), 0);
+  EXPECT_NE(pos.Output().find("cannot open the single-instance lock file"), std::string::npos) << pos.Output();
+  EXPECT_TRUE(probe_.Log().empty()) << "nothing was started";
 }
 
 TEST_F(ProgramEntryTest, ABrokenConfigurationEndsTheProgramWithoutOpeningAnyDevice) {
