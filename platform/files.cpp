@@ -208,7 +208,7 @@ std::unique_ptr<TFileHandle> OpenPosixFile(const std::string& path, const TOpenO
   if (options.Mode == TOpenMode::OpenOrCreate) flags |= O_CREAT;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.Private ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (error) *error = errno;
@@ -318,6 +318,14 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace) {
   ::unlink(from.c_str());
   return true;
 }
+
+std::optional<unsigned> FileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+bool SetFileMode(const std::string& path, unsigned mode) { return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
 
 bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries) {
   DIR* dir = ::opendir(folder.c_str());

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct TOpenOptions {
   TOpenMode Mode = TOpenMode::Existing;
   bool Write = true;       // read and write, else read only
   bool Exclusive = false;  // held with an exclusive lock; refused while another holds it
+  bool Private = false;    // a file this open creates is readable by its owner only
 };
 
 // Opens through the installed opener (the POSIX one unless a test set another).
@@ -76,6 +78,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace);
 void SyncFolder(const std::string& folder);
 // Renames; across file systems copies as CopyFile does, then deletes the source.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
+
+// The permission bits of a file, none when it does not exist; setting them
+// returns False on failure (a file of another owner).
+std::optional<unsigned> FileMode(const std::string& path);
+bool SetFileMode(const std::string& path, unsigned mode);
 
 // One entry of a folder listing.
 struct TFolderEntry {

@@ -16,11 +16,13 @@ constexpr TRecordTag kSettingsTag = MakeTag(crSettings, sizeof(TStationSettings)
 
 void ConfigMessage(std::string_view utf8) { ShowModalMessage(Cp(utf8)); }
 
-TOpenOptions HeldFile(TOpenMode mode) {
+// POS.dat holds the user records with their passwords: made private.
+TOpenOptions HeldFile(TOpenMode mode, bool secret = false) {
   TOpenOptions o;
   o.Mode = mode;
   o.Write = true;
   o.Exclusive = true;
+  o.Private = secret;
   return o;
 }
 
@@ -73,7 +75,7 @@ void TConfigManager::CreateDefaults() {
   NewConfiguration = true;
   // Opened or created, never truncated: a POS.dat that is there already keeps
   // its records and is read as it is.
-  DataHandle = OpenFile(dataPath_, HeldFile(TOpenMode::OpenOrCreate));
+  DataHandle = OpenFile(dataPath_, HeldFile(TOpenMode::OpenOrCreate, true));
   if (!DataHandle) {
     ConfigMessage("Невозможно создать файл конфигурации. Приняты установки по умолчанию.");
     return;

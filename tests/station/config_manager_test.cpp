@@ -71,6 +71,7 @@ TEST_F(ConfigFiles, NewInstallationWritesTheDefaultSettingsRecord) {
     EXPECT_EQ(+StationSettings.DeskNumber, 1);
   }
   EXPECT_FALSE(Files().Exists("POS.ini"));
+  EXPECT_EQ(FileMode(Files().File("POS.dat")), 0600u) << "it will hold the users' passwords";
   const std::string dat = Files().Read("POS.dat");
   ASSERT_EQ(dat.size(), 812u);
   EXPECT_EQ(DwordAt(dat, 0), 0x01000328u);
