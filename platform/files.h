@@ -76,8 +76,15 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace);
 bool CopyFile(const std::string& from, const std::string& to, bool replace);
 // Flushes a folder's entries (a rename or a new name in it) to the disk.
 void SyncFolder(const std::string& folder);
-// Renames; across file systems copies as CopyFile does, then deletes the source.
+// Renames; across file systems moves as MoveByCopy does.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
+// Copies as CopyFile does, then deletes the source; but when the source's
+// size or time no longer match what was copied (its writer went on), the
+// copy is dropped, the source and the target stay as they were, and the
+// result is False with errno EAGAIN. afterCopy runs between the copy and
+// that check (tests change the source there).
+bool MoveByCopy(const std::string& from, const std::string& to, bool replace,
+                const std::function<void()>& afterCopy = {});
 
 // The permission bits of a file, none when it does not exist; setting them
 // returns False on failure (a file of another owner).
