@@ -2,6 +2,9 @@
 // forms, the station's start, the message loop, the station's stop.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #include "control/start_system.h"
 #include "platform/application.h"
 #include "platform/signal_watch.h"
@@ -14,9 +17,17 @@
 int main(int argc, char** argv) {
   // Taken before any window exists; a second instance ends at once, silently.
   TSingleInstance instance("Point_Of_Sale_Process");
+  if (instance.Failed()) {
+    // Not another station: the lock itself is out of reach, and the station
+    // would never start.
+    std::fprintf(stderr, "pos: cannot open the single-instance lock file %s: %s\n", instance.LockPath().c_str(),
+                 std::strerror(instance.OpenError()));
+    return 1;
+  }
   if (!instance.Acquired()) return 0;
 
   QApplication application(argc, argv);
+  KeepLoopWithoutWindows();
   // SIGTERM and SIGINT end the loop as closing the start screen does, so the
   // stop below always runs.
   TTerminationSignals stopOnSignal([] { RequestTerminate(); });

@@ -14,6 +14,7 @@
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
+#include "sessions/session_state.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -74,6 +75,13 @@ bool LoadUserRecord(std::int32_t offset, const char* body, std::int32_t length) 
   return StopAtRecord(Cp("Пользователь проигнорирован:") + GetField(user.Name), offset);
 }
 
+// A clock-jump record names the current session. The cashier registered on
+// the fiscal register is not known here yet, so the user stays 0.
+void ClockJumpIds(std::int32_t& sessionNumber, std::int32_t& userNumber) {
+  sessionNumber = SessionHeader.SessionNumber;
+  userNumber = 0;
+}
+
 void ReloadUsersInPasswordMode(std::int32_t) {
   if (UserManager) UserManager->ReloadIfChanged();
 }
@@ -106,6 +114,7 @@ void StartSystem() {
   HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
+  ClockJumpIdsHook = &ClockJumpIds;
 
   if (!ConfigManager->LoadRecords(&LoadConfigRecord)) {
     ShowModalMessage(Cp("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна."));
@@ -134,6 +143,7 @@ void StopSystem() {
   // A report request still queued finds no report to run.
   InterimReportHook = nullptr;
   PasswordModeUserHook = nullptr;
+  ClockJumpIdsHook = nullptr;
   Free(NetManager);
   Free(HistoryManager);
   Free(DiscontManager);

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what the run needs; the tests are built by scripts/test.sh.
+cmake --build build -j "$(nproc)" --target station_run
 
 station="${1:-$PWD/station-folder}"
 if [ ! -e "$station/POS.dat" ]; then

@@ -178,9 +178,11 @@ bool THistoryManager::CloseSession(TSessionHeader& header) {
   const std::string name = FileName;
   if (name.empty()) return false;
   bool ok = true;
-  // The file keeps how the session ended, whatever its name becomes.
+  // The file keeps how the session ended, whatever its name becomes: the
+  // final header is on the disk before the name tells the session closed,
+  // and the new name is on the disk before this returns.
   Header.State = header.State;
-  if (!WriteHeader()) {
+  if (!WriteHeader() || !FileHandle || !FileHandle->Sync()) {
     ShowHistoryMessage(Cp("Не удалось записать итоговое состояние смены в файл : ") + BaseName(name));
     ok = false;
   }
@@ -191,6 +193,8 @@ bool THistoryManager::CloseSession(TSessionHeader& header) {
       ShowHistoryMessage(Cp("Не удалось переименовать файл данных смены : ") + BaseName(name) + " -> " +
                          BaseName(target));
       ok = false;
+    } else {
+      SyncFolder(SessionsFolder);
     }
   }
   header.State = ssClosed;
@@ -266,7 +270,8 @@ bool THistoryManager::AppendCash(TSessionHeader& destination, const TCashRecord&
   h.StartTime = cash.Time;
   h.Unconfirmed = cash.Accepted ? 0 : 1;
   std::memcpy(document.data() + kDocumentHeaderSize, &cash, sizeof cash);
-  return AppendBuilt(destination, document, cash.Kind, kind == dkCashIn ? cash.Amount : -cash.Amount);
+  // The append counts the money moved, from the record.
+  return AppendBuilt(destination, document, -1, 0);
 }
 
 bool THistoryManager::AppendCashIn(TSessionHeader& destination, const TCashRecord& cash) {

@@ -112,11 +112,13 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
 }
 
 // Writes a file that must not be there yet.
-bool WriteNewFile(const std::string& path, const void* data, std::size_t size) {
+// A secret file (passwords) is readable by the station's user only.
+bool WriteNewFile(const std::string& path, const void* data, std::size_t size, bool secret = false) {
   if (FileExists(path)) return Fail(path + " is there already; nothing written");
   TOpenOptions o;
   o.Mode = TOpenMode::OpenOrCreate;
   o.Write = true;
+  o.Private = secret;
   auto file = OpenFile(path, o);
   if (!file || file->WriteAt(0, data, size) != size || !file->Sync()) return Fail("cannot write " + path);
   return true;
@@ -169,7 +171,7 @@ bool WriteUsersFile(const std::string& folder) {
     if (!line) return Fail("a sample user does not fit the users file");
     text += *line;
   }
-  return WriteNewFile(JoinPath(folder, "users.txt"), text.data(), text.size());
+  return WriteNewFile(JoinPath(folder, "users.txt"), text.data(), text.size(), true);
 }
 
 // The discount catalogs start empty: no schemes, links or cards until the
@@ -218,7 +220,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
+  // A folder made here is the station user's alone: it holds the passwords.
+  if (!std::filesystem::exists(argv[1], ec) && std::filesystem::create_directories(argv[1], ec))
+    std::filesystem::permissions(argv[1], std::filesystem::perms::owner_all, ec);
   const std::string folder = std::filesystem::absolute(argv[1], ec).lexically_normal().string();
   const std::string driverFolder =
       argc > 2 ? std::filesystem::absolute(argv[2], ec).lexically_normal().string()

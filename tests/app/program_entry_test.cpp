@@ -2,6 +2,8 @@
 // SIGINT that runs the station's shut-down.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -113,6 +115,18 @@ TEST_F(ProgramEntryTest, TheRunningStationKeepsAConnectionToTheMonitoringServerO
   ASSERT_TRUE(pos.Signal(SIGTERM));
   ASSERT_TRUE(pos.WaitForExit());
   EXPECT_EQ(pos.ExitCode(), 0) << pos.Output();
+}
+
+TEST_F(ProgramEntryTest, ALockFileThatCannotBeOpenedIsToldAndEndsTheProgramWithAnError) {
+  // A link made in its place beforehand: never followed.
+  ASSERT_EQ(::symlink(runtime_.File("elsewhere/lock").c_str(), runtime_.File("Point_Of_Sale_Process").c_str()), 0);
+  probe_.ClearLog();
+  TStationProcess pos(station_.Path(), runtime_.Path());
+  ASSERT_TRUE(pos.Start());
+  ASSERT_TRUE(pos.WaitForExit(5000));
+  EXPECT_NE(pos.ExitCode(), 0);
+  EXPECT_NE(pos.Output().find("cannot open the single-instance lock file"), std::string::npos) << pos.Output();
+  EXPECT_TRUE(probe_.Log().empty()) << "nothing was started";
 }
 
 TEST_F(ProgramEntryTest, ABrokenConfigurationEndsTheProgramWithoutOpeningAnyDevice) {

@@ -15,6 +15,8 @@
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
+#include "sessions/session_state.h"
+#include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -191,6 +193,27 @@ TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin
   EXPECT_TRUE(SendPOSCommand(pcEnter, "1", 1));
   ASSERT_EQ(g_dispatched.size(), 1u);
   EXPECT_EQ(g_dispatched[0].Mode, cmLogin);
+}
+
+TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {
+  Configure();
+  StartSystem();
+  SessionHeader.SessionNumber = 42;
+  TDateTime now = 0.5;
+  static TDateTime* clock;
+  clock = &now;
+  ClockTimeOfDayHook = [] { return *clock; };
+  StartClockWatch();
+  now += 10.0 / 86400;
+  CheckClockJump();
+  ClockTimeOfDayHook = nullptr;
+  SessionHeader = TSessionHeader{};
+  const std::string log = Folder().Read("timex.dat");
+  ASSERT_EQ(log.size(), sizeof(TClockJumpRecord));
+  TClockJumpRecord record;
+  std::memcpy(&record, log.data(), sizeof record);
+  EXPECT_EQ(record.SessionNumber, 42);
+  EXPECT_EQ(record.UserNumber, 0);
 }
 
 TEST_F(StartSystemTest, AnUnreadableConfigurationEndsTheProgramWithoutWindowOrOpenDevice) {

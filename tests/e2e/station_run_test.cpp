@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "station/config_manager.h"
 #include "station/firm_settings.h"
@@ -66,6 +67,9 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   for (const char* name : {"POS.dat", "POS.ini", "station.ini", "users.txt", "X00000000_000001.dat", "SPISOK",
                            "BUFER", "scanner.fifo", "card.fifo"})
     EXPECT_TRUE(std::filesystem::exists(station + "/" + name)) << name;
+  // The passwords are the station user's alone.
+  EXPECT_EQ(*FileMode(station), 0700u);
+  for (const char* name : {"POS.dat", "station.ini", "users.txt"}) EXPECT_EQ(*FileMode(station + "/" + name), 0600u) << name;
 
   // A probe beside the emulated devices tells the mode the station is in.
   TProbeDriver probe(root, "probe.so", "commands=23\n");
@@ -87,6 +91,7 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   EXPECT_TRUE(std::filesystem::exists(station + "/card_terminal.state"));
   // The users file was taken into use.
   EXPECT_TRUE(std::filesystem::exists(station + "/users.dat"));
+  EXPECT_EQ(FileMode(station + "/users.dat"), 0600u);
 
   // A scan and a card read are taken (and refused while nobody acts on them).
   EXPECT_TRUE(WriteLine(station + "/scanner.fifo", "4600000000017"));
