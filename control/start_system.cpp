@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "station/bank_list_provider.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -107,6 +108,7 @@ void StartSystem() {
     return;
   }
 
+  SetBankMailFolder(GetField(StationSettings.MailFolder));
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
