@@ -10,7 +10,10 @@ TScreenSize StationFormSize(TScreenSize screen) {
   return TScreenSize{640, 480};
 }
 
+TScreenSizeProc ScreenSizeHook = nullptr;
+
 TScreenSize PrimaryScreenSize() {
+  if (ScreenSizeHook) return ScreenSizeHook();
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return TScreenSize{640, 480};
   const double ratio = screen->devicePixelRatio();

@@ -11,6 +11,10 @@ struct TScreenSize {
 
 // The rule for a screen of that many device pixels.
 TScreenSize StationFormSize(TScreenSize screen);
+// Stands in for the primary screen's size when set (tests).
+using TScreenSizeProc = TScreenSize (*)();
+extern TScreenSizeProc ScreenSizeHook;
+
 // The primary screen's size in device pixels (640 x 480 without a screen).
 TScreenSize PrimaryScreenSize();
 // The rule for the primary screen.
