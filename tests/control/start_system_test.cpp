@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/text.h"
 #include "sessions/history_manager.h"
+#include "station/bank_list_provider.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -185,6 +186,24 @@ TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin
   EXPECT_TRUE(SendPOSCommand(pcEnter, "1", 1));
   ASSERT_EQ(g_dispatched.size(), 1u);
   EXPECT_EQ(g_dispatched[0].Mode, cmLogin);
+}
+
+TEST_F(StartSystemTest, TheBankListCopierLooksIntoTheConfiguredMailFolder) {
+  TTempFolder mail, target;
+  Configure([&](TConfigManager& config) {
+    TStationSettings settings = DefaultStationSettings();
+    PutField(settings.MailFolder, mail.Path());
+    ASSERT_TRUE(config.SaveSettings(settings));
+  });
+  mail.Write("banks.txt", "1$A\r\n");
+  TBankListProvider provider(target.File("banks.dat"));
+  BankListProvider = &provider;
+  StartSystem();
+  BankListProvider = nullptr;
+  provider.RunCycle();
+  provider.RunCycle();
+  EXPECT_EQ(target.Read("banks.dat"), "1$A\r\n");
+  EXPECT_FALSE(mail.Exists("banks.txt"));
 }
 
 TEST_F(StartSystemTest, AnUnreadableConfigurationEndsTheProgramWithoutWindowOrOpenDevice) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "control/pos_window.h"
@@ -102,6 +104,41 @@ TEST_F(BankSelectionFormTest, EnterOnTheListPressesTheDefaultButton) {
   char code[kBankCodeSize];
   SelectBank(code);
   EXPECT_EQ(Code(code), std::string("     6789") + '\0');
+}
+
+TEST_F(BankSelectionFormTest, TheDialogTakesTheCashierScreensFontsWhenThatScreenExists) {
+  const auto fontsShown = [&] {
+    QFont dialog, list;
+    QTimer::singleShot(0, [&] {
+      dialog = form_->font();
+      list = form_->BanksList->font();
+      form_->CloseDialog(false);
+    });
+    char code[kBankCodeSize];
+    SelectBank(code);
+    return std::make_pair(dialog, list);
+  };
+  auto [dialog, list] = fontsShown();
+  EXPECT_EQ(dialog.family(), QStringLiteral("Arial"));
+  EXPECT_EQ(dialog.pixelSize(), 19);
+  EXPECT_EQ(list.pixelSize(), 19);
+
+  QWidget cashier;
+  cashier.setObjectName(QStringLiteral("CashierForm"));
+  auto* legend = new QWidget(&cashier);
+  legend->setObjectName(QStringLiteral("memMoney"));
+  QFont legendFont(QStringLiteral("Liberation Sans"));
+  legendFont.setPixelSize(23);
+  legend->setFont(legendFont);
+  auto* tape = new QWidget(&cashier);
+  tape->setObjectName(QStringLiteral("ListBox1"));
+  QFont tapeFont(QStringLiteral("Liberation Mono"));
+  tapeFont.setPixelSize(17);
+  tape->setFont(tapeFont);
+  std::tie(dialog, list) = fontsShown();
+  EXPECT_EQ(dialog.pixelSize(), 23);
+  EXPECT_EQ(list.pixelSize(), 17);
+  EXPECT_EQ(list.family(), QStringLiteral("Liberation Mono"));
 }
 
 TEST_F(BankSelectionFormTest, TheCopierRunsWithTheDialogAndStopsAtOnceWithIt) {
