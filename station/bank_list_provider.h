@@ -5,11 +5,11 @@
 // Once a second it looks at the mail folder's "banks.txt" (that name exactly,
 // the one file of the mail folder the watcher leaves alone). A regular file
 // found with the same size and time as at the previous look, and held open by
-// nobody where the file system can tell, is ready: it is copied over
-// banks.dat under BankLock (through a flushed temporary file renamed over the
-// target, so banks.dat is replaced whole or not at all) and deleted when it
-// is still the file copied. A file still being written is neither copied nor
-// deleted.
+// nobody where the file system can tell, is ready: it is copied, flushed,
+// beside banks.dat and, when the source did not change meanwhile, renamed
+// over banks.dat under BankLock, so banks.dat is replaced whole or not at
+// all; then the source is deleted when it is still the file copied. A file
+// still being written is neither copied nor deleted.
 #pragma once
 
 #include <atomic>

@@ -70,13 +70,13 @@ TEST_F(BankListProviderTest, ListArrivesWithinTwoSecondsAndLeavesTheMailFolder) 
 TEST_F(BankListProviderTest, ListWrittenSlowlyArrivesWhole) {
   provider_.Start();
   const std::string list = List(2, 40);
-  // Written in pieces, the file closed between them, over about three seconds.
-  const std::size_t pieces = 15, step = (list.size() + pieces - 1) / pieces;
+  // Written in chunks, the file closed between them, over about three seconds.
+  const std::size_t chunks = 15, step = (list.size() + chunks - 1) / chunks;
   for (std::size_t at = 0; at < list.size(); at += step) {
     const int fd = ::open(mail_.File("banks.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ASSERT_GE(fd, 0);
-    const std::string piece = list.substr(at, step);
-    ASSERT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    const std::string chunk = list.substr(at, step);
+    ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
     ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(program_.Exists("banks.dat") && program_.Read("banks.dat") != list) << "a cut list arrived";
