@@ -15,6 +15,7 @@
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
 #include "sessions/session_state.h"
+#include "station/bank_list_provider.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -123,6 +124,7 @@ void StartSystem() {
   }
 
   InterimReportHook = &WriteHistoryInterimReport;
+  SetBankMailFolder(GetField(StationSettings.MailFolder));
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 

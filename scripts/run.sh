@@ -22,5 +22,10 @@ if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DIS
   echo "run.sh: no display; the station runs offscreen (Ctrl+C or SIGTERM stops it)"
   export QT_QPA_PLATFORM=offscreen
 fi
+# The start screen's place at the top left corner needs X11: under Wayland
+# the station runs through XWayland.
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=xcb
+fi
 echo "run.sh: station folder $station"
 POS_PROGRAM_FOLDER="$station" exec build/bin/pos

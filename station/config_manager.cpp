@@ -5,6 +5,7 @@
 
 #include "station/notice.h"
 #include "platform/paths.h"
+#include "station/bank_list_provider.h"
 #include "station/firm_settings.h"
 #include "station/number_text.h"
 
@@ -214,7 +215,10 @@ bool TConfigManager::DeleteDevice(const TDevice& device) {
 }
 
 bool TConfigManager::SaveSettings(const TStationSettings& settings) {
-  return RewriteRecord(0, &settings, sizeof settings);
+  if (!RewriteRecord(0, &settings, sizeof settings)) return false;
+  // The bank list's copier looks into the mail folder saved.
+  SetBankMailFolder(GetField(settings.MailFolder));
+  return true;
 }
 
 std::int32_t TConfigManager::AppendDeviceRecord(std::string_view libraryPath, const void* settings,

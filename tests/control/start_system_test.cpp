@@ -17,6 +17,7 @@
 #include "sessions/morvex_gate.h"
 #include "sessions/session_state.h"
 #include "station/clock_watch.h"
+#include "station/bank_list_provider.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -214,6 +215,24 @@ TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {
   std::memcpy(&record, log.data(), sizeof record);
   EXPECT_EQ(record.SessionNumber, 42);
   EXPECT_EQ(record.UserNumber, 0);
+}
+
+TEST_F(StartSystemTest, TheBankListCopierLooksIntoTheConfiguredMailFolder) {
+  TTempFolder mail, target;
+  Configure([&](TConfigManager& config) {
+    TStationSettings settings = DefaultStationSettings();
+    PutField(settings.MailFolder, mail.Path());
+    ASSERT_TRUE(config.SaveSettings(settings));
+  });
+  mail.Write("banks.txt", "1$A\r\n");
+  TBankListProvider provider(target.File("banks.dat"));
+  BankListProvider = &provider;
+  StartSystem();
+  BankListProvider = nullptr;
+  provider.RunCycle();
+  provider.RunCycle();
+  EXPECT_EQ(target.Read("banks.dat"), "1$A\r\n");
+  EXPECT_FALSE(mail.Exists("banks.txt"));
 }
 
 TEST_F(StartSystemTest, AnUnreadableConfigurationEndsTheProgramWithoutWindowOrOpenDevice) {

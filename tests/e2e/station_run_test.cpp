@@ -152,6 +152,24 @@ TEST(StationRun, TheToolRefusesWrongArguments) {
   root.Write("busy/note.txt", "x");
   EXPECT_NE(RunBuiltProgram("make_station", {root.File("busy")}, &out), 0);
   EXPECT_NE(out.find("not empty"), std::string::npos) << out;
+  EXPECT_EQ(RunBuiltProgram("make_station", {"--without", "printer", root.File("t")}, &out), 2);
+}
+
+TEST(StationRun, TheToolLeavesOutTheDriversAsked) {
+  TTempFolder root;
+  const std::string station = root.File("station");
+  std::string out;
+  ASSERT_EQ(RunBuiltProgram("make_station", {"--without", "keyboard", "--without", "touch_screen", station}, &out), 0)
+      << out;
+  TMessageRecorder quiet;
+  TConfigManager config(station);
+  std::vector<std::string> drivers;
+  ASSERT_TRUE(config.LoadRecords([&](std::int32_t, std::int32_t type, const void* body, std::int32_t) {
+    if (type == crDevice) drivers.push_back(std::filesystem::path(GetField(static_cast<const char*>(body), 260)).filename());
+    return false;
+  }));
+  EXPECT_EQ(drivers, (std::vector<std::string>{"fiscal_register.so", "customer_display.so", "line_reader.so",
+                                               "card_reader.so"}));
 }
 
 }  // namespace
