@@ -168,7 +168,7 @@ TEST(StationRun, TheToolLeavesOutTheDriversAsked) {
     if (type == crDevice) drivers.push_back(std::filesystem::path(GetField(static_cast<const char*>(body), 260)).filename());
     return false;
   }));
-  EXPECT_EQ(drivers, (std::vector<std::string>{"fiscal_register.so", "customer_display.so", "line_reader.so",
+  EXPECT_EQ(drivers, (std::vector<std::string>{"fiscal_register.so", "card_terminal.so", "customer_display.so", "line_reader.so",
                                                "card_reader.so"}));
 }
 
