@@ -7,6 +7,8 @@
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
 #include "screens/notify_box.h"
+#include "screens/password_dlg.h"
+#include "screens/sys_admin_form.h"
 #include "station/notice.h"
 
 int main(int argc, char** argv) {
@@ -21,12 +23,16 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end.
   UseNotifyBoxForm();
+  CreateSysAdminForm();
+  CreatePasswordDlg();
 
   StartSystem();
   // A failed start has asked to terminate: the loop then does not run.
   if (!TerminateRequested()) QApplication::exec();
   StopSystem();
 
+  FreePasswordDlg();
+  FreeSysAdminForm();
   FreeNotifyBox();
   return 0;
 }
