@@ -30,7 +30,12 @@ TEST_F(AdminDevicesBoxTest, AnAddedDriverIsStoredAtOnceAndARestartLoadsIt) {
   Start();
   const std::string before = Dat();
   view_.NextFile = probe.Path();
-  Box().AddDevice();
+  // Added on the open form, which is then left with "Отмена".
+  view_.Script = [&] {
+    Box().AddDevice();
+    return false;
+  };
+  Control().ShowSysAdminForm();
   EXPECT_EQ(view_.DriverFolder, Folder().Path());
   EXPECT_EQ(view_.DeviceNames, Names());
   EXPECT_EQ(view_.DeviceNames.back(), "Весы");
