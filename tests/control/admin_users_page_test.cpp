@@ -135,7 +135,8 @@ TEST_F(AdminUsersPageTest, SavingRewritesSourcesKindAndTheFreeDiscountRight) {
   view_.Confirmation = "5";
   Page().ApplyClicked();
   const TUserRecord& saved = *UserManager->ConfigUsers()[0];
-  EXPECT_EQ(saved.Sources, SourceBit(lsKeyboard) | SourceBit(lsScanner) | SourceBit(lsCardReader));
+  const std::uint64_t sources = saved.Sources;  // a packed field
+  EXPECT_EQ(sources, SourceBit(lsKeyboard) | SourceBit(lsScanner) | SourceBit(lsCardReader));
   EXPECT_EQ(saved.Kind, ukSeniorCashier);
   EXPECT_EQ(saved.Rights, 0x11u);
 
