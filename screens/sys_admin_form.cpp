@@ -295,7 +295,11 @@ void TSysAdminForm::BuildBarcodePage(QWidget* p) {
 void TSysAdminForm::BuildPasswordsPage() {
   QWidget* p = TabPasswords;
   ListBox1 = Place(new QListWidget(p), 4, 4, 240, 372);
+  // A click, also on the item already selected, and a selection moved with the keys.
   connect(ListBox1, &QListWidget::itemClicked, this, [this] { Control->Users.UserClicked(); });
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+    if (SelectedUser() >= 0) Control->Users.UserClicked();
+  });
   Place(new QLabel(U("ФИО"), p), 254, 6, 200, 18);
   Edit1 = Place(new QLineEdit(p), 254, 24, 364, 24);
   Place(new QLabel(U("Пароль"), p), 254, 52, 200, 18);

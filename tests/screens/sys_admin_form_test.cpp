@@ -224,6 +224,29 @@ TEST_F(SysAdminFormTest, ThePasswordFieldTakesSmallLettersAndDigits) {
   EXPECT_EQ(form_->Edit2->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(SysAdminFormTest, EnteringAFieldMakesItTheScreenKeyboardsTargetAndOkIsBoldWhileFocused) {
+  struct Case {
+    QLineEdit* Edit;
+    TAdminField Field;
+  } cases[] = {{form_->Edit4, afMailFolder},   {form_->Edit5, afReportFolder},  {form_->Edit3, afCopyFolder},
+               {form_->lFirmName, afFirmName}, {form_->lFirmAdr, afFirmAddress}, {form_->logoFirm, afLogoPath},
+               {form_->LimitEdits[0], afMinQuantity}, {form_->LimitEdits[7], afMaxPayment},
+               {form_->Edit1, afUserName},     {form_->Edit2, afPassword}};
+  for (const Case& c : cases) {
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(c.Edit, &in);
+    EXPECT_EQ(form_->Control->LastEdit(), c.Field);
+    EXPECT_EQ(form_->FieldEdit(c.Field), c.Edit);
+    form_->SetFieldText(c.Field, Cp("Текст"));
+    EXPECT_EQ(c.Edit->text(), U("Текст"));
+  }
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(form_->Button14, &in);
+  EXPECT_TRUE(form_->Button14->font().bold());
+  QApplication::sendEvent(form_->Button14, &out);
+  EXPECT_FALSE(form_->Button14->font().bold());
+}
+
 TEST_F(SysAdminFormTest, SpinFieldsClampWhenLeft) {
   struct Case {
     QSpinBox* Spin;
@@ -299,6 +322,13 @@ TEST_F(SysAdminFormTest, AUserIsAddedThroughThePasswordDialog) {
   EXPECT_EQ(u.Kind, ukSeniorCashier);
   EXPECT_EQ(u.Rights & kRightFreeDiscount, kRightFreeDiscount);
   EXPECT_EQ(form_->ListBox1->count(), 1);
+  // Selecting the user shows it and enables what a POS.dat user allows.
+  form_->ListBox1->setCurrentRow(0);
+  EXPECT_EQ(form_->Edit1->text(), U("Старшая"));
+  EXPECT_TRUE(form_->RadioButton2->isChecked());
+  EXPECT_TRUE(form_->Button2->isEnabled());
+  EXPECT_TRUE(form_->Button3->isEnabled());
+  EXPECT_FALSE(form_->Edit1->isEnabled());
 }
 
 TEST_F(SysAdminFormTest, ClosingUnloadsALoadedSession) {
