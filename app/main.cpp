@@ -13,7 +13,9 @@
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
+#include "screens/password_dlg.h"
 #include "screens/start_form.h"
+#include "screens/sys_admin_form.h"
 #include "station/notice.h"
 
 int main(int argc, char** argv) {
@@ -40,7 +42,11 @@ int main(int argc, char** argv) {
   // start screen comes first, so the configuration's loading writes the
   // version into it.
   TStartForm startForm;
+  // The notice box is ours, outside the order; made early so that every later
+  // form can show notices.
   UseNotifyBoxForm();
+  CreateSysAdminForm();
+  CreatePasswordDlg();
   TBankSelectionForm bankSelectionForm;
   // Last, the monitoring journal's connection, with its settings read once;
   // start-up installs it into the journal gate.
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
 
   delete MorvexConnection;
   MorvexConnection = nullptr;
+  FreePasswordDlg();
+  FreeSysAdminForm();
   FreeNotifyBox();
   return 0;
 }
