@@ -130,7 +130,8 @@ inline TTestDocument Sale(int checkNumber, Currency amount, const std::vector<TS
 // A session file written as a desk writes it; returns the numbers the
 // documents got.
 inline std::vector<std::int32_t> WriteSession(const std::string& path, std::int32_t desk, std::int32_t session,
-                                              std::vector<TTestDocument> documents, std::int32_t openChecks = 100) {
+                                              std::vector<TTestDocument> documents, std::int32_t openChecks = 100,
+                                              bool closeBlock = false) {
   TSessionManager m;
   m.Header.DeskNumber = desk;
   m.Header.SessionNumber = session;
@@ -142,6 +143,9 @@ inline std::vector<std::int32_t> WriteSession(const std::string& path, std::int3
   for (TTestDocument& d : documents) {
     EXPECT_TRUE(m.AppendDocument(d.Bytes.data(), d.Size()));
     numbers.push_back(d.Header().Number);
+  }
+  if (closeBlock) {
+    EXPECT_TRUE(m.CloseUserBlock());
   }
   return numbers;
 }
