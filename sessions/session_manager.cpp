@@ -386,7 +386,12 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
       else
         next.Totals[p.Kind] -= p.Amount;
     }
-    next.Totals[tiCash] -= doc.Change;
+    // Change given leaves the drawer; a document that takes a sale back
+    // (negative amount) puts the change it carries back.
+    if (doc.Amount > 0)
+      next.Totals[tiCash] -= doc.Change;
+    else
+      next.Totals[tiCash] += doc.Change;
   }
 
   std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(document),

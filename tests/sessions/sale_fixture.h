@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/text.h"
+#include "sessions/cashier_view.h"
 #include "sessions/check_tape_hooks.h"
 #include "sessions/history_manager.h"
 #include "sessions/long_check.h"
@@ -61,6 +64,19 @@ class TTapeRecorder : public TCheckTapeHooks {
 
  private:
   void Add(const char* name, int i) { Calls.push_back(std::string(name) + " " + std::to_string(i)); }
+};
+
+// The prompt line's texts in UTF-8, while it lives.
+class TPromptRecorder : public TCashierView {
+ public:
+  TPromptRecorder() { CashierView = this; }
+  ~TPromptRecorder() override { CashierView = nullptr; }
+  void SetLabelText(TCashierLabel label, const std::string& text) override {
+    if (label == TCashierLabel::Label7) Texts.push_back(Cp1251ToUtf8(text));
+  }
+  void SetLabelVisible(TCashierLabel, bool) override {}
+  void SetPanelVisible(TCashierPanel, bool) override {}
+  std::vector<std::string> Texts;
 };
 
 // A goods line as the entry hands it to the check.
@@ -153,8 +169,9 @@ class SaleFixture : public ::testing::Test {
   }
 
   // The probe as a mandatory device answering the sale commands; config adds lines.
-  void UseProbe(const std::string& config = "") {
-    probe = std::make_unique<TProbeDriver>(folder, "register.so", "commands=9,11,13,15,36\nmandatory=1\n" + config);
+  void UseProbe(const std::string& config = "", const std::string& commands = "9,11,13,15,36") {
+    probeCommands = commands;
+    probe = std::make_unique<TProbeDriver>(folder, "register.so", "commands=" + commands + "\nmandatory=1\n" + config);
     ASSERT_NE(devices->AddDevice(probe->Path()), nullptr);
     devices->OpenAll();
     ASSERT_TRUE(history->OpenNewSession(1, RegisterValues(4, 5000000, 100, 60)));
@@ -163,7 +180,7 @@ class SaleFixture : public ::testing::Test {
     probe->ClearLog();
   }
   void ConfigureProbe(const std::string& config) const {
-    probe->Configure("commands=9,11,13,15,36\nmandatory=1\n" + config);
+    probe->Configure("commands=" + probeCommands + "\nmandatory=1\n" + config);
   }
 
   // The emulated register, adjusted before it opens, with a session opened on
@@ -193,6 +210,51 @@ class SaleFixture : public ::testing::Test {
     ASSERT_TRUE(emulator->Device->Opened);
   }
 
+  // The documents of the session file as it is on the disk.
+  std::vector<TDocumentHeader> Documents() const {
+    std::vector<TDocumentHeader> out;
+    TSessionManager reader;
+    if (!reader.OpenSessionFile(history->FileName)) {
+      ADD_FAILURE() << "the session file does not open";
+      return out;
+    }
+    reader.ScanUserBlocks(
+        [](TSessionManager& m, void* a) {
+          m.ScanDocuments(
+              [](TSessionManager& d, void* b) {
+                static_cast<std::vector<TDocumentHeader>*>(b)->push_back(d.LoadedDocument);
+                return false;
+              },
+              a);
+          return false;
+        },
+        &out);
+    return out;
+  }
+  // The header of the session file as it is on the disk.
+  TSessionHeader FileHeader() const {
+    TSessionHeader h{};
+    const std::string bytes = ReadFileBytes(history->FileName);
+    if (bytes.size() >= sizeof h) std::memcpy(&h, bytes.data(), sizeof h);
+    return h;
+  }
+  static std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The emulated register, SessionHeader, the history manager's header and
+  // the file's header agree on every counter.
+  void ExpectInStep() {
+    TRegisterStatus r{};
+    ASSERT_TRUE(devices->SendCommand(dcReadRegisterStatus, &r, sizeof r));
+    EXPECT_EQ(SessionHeader.DocumentCounter, r.DocumentCounter);
+    EXPECT_EQ(SessionHeader.CheckCounter, r.CheckCounter);
+    EXPECT_EQ(SessionHeader.Totals[tiSales], r.SalesTotal);
+    EXPECT_EQ(std::memcmp(&SessionHeader, &history->Header, sizeof SessionHeader), 0);
+    const TSessionHeader onDisk = FileHeader();
+    EXPECT_EQ(std::memcmp(&onDisk, &history->Header, sizeof onDisk), 0);
+  }
+
   // A begun sale check of the long check, as the long check opens it.
   void Begin() {
     ASSERT_TRUE(BeginSaleCheck(SessionHeader, check, false));
@@ -206,12 +268,14 @@ class SaleFixture : public ::testing::Test {
   TNoticeRecorder notices;
   TJournalRecorder journal;
   TTapeRecorder tape;
+  TPromptRecorder prompts;
   TStationSettings savedStation{};
   TFirmSettings savedFirm{};
   TUserRecord cashier{};
   std::unique_ptr<TUserManager> users;
   std::unique_ptr<TDeviceManager> devices;
   std::unique_ptr<TProbeDriver> probe;
+  std::string probeCommands;
   std::unique_ptr<TRegisterEmulator> emulator;
   std::unique_ptr<THistoryManager> history;
   TLongCheck owner;
