@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "sessions/journal_text.h"
+#include "station/discont_manager.h"
+#include "station/items_manager.h"
 #include "station/text_format.h"
+#include "tests/station/catalog_test_lines.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/support/faulty_file.h"
 
@@ -125,6 +128,40 @@ TEST_F(SaleClosingProbe, RefusedCancelBlocksTheSession) {
   EXPECT_EQ(check->State, scOpen);
   EXPECT_EQ(check->Total, 600000);
   EXPECT_FALSE(BeginSaleCheck(SessionHeader, check, false));
+}
+
+TEST_F(SaleClosingProbe, CatalogsThatArrivedDuringTheSaleAreInForceAfterIt) {
+  const std::string catalog = "X20240101_000001.dat";
+  const std::string newer = "X20240102_000001.txt";
+  folder.Write(catalog, CatalogLine("777", "Bread", "30.00"));
+  folder.Write("discounts.txt", "1$2$0$A$0$5\r\n");
+  folder.Write("links.txt", "777$1\r\n");
+  folder.Write("clients.txt", "100$100$1$0$Ann\r\n");
+  TItemsManager goods(folder.Path());
+  TDiscontManager discounts(folder.Path(), &goods);
+  ItemsManager = &goods;
+  DiscontManager = &discounts;
+  ASSERT_EQ(discounts.Links.size(), 1u);
+
+  Begin();
+  ASSERT_TRUE(AddSaleItem(check.get(), Goods(kMilk, 300000, 10000), false));
+  ASSERT_TRUE(AddSalePayment(check.get(), Paid(pkCash, 300000)));
+  // A goods catalog with Tea and links to it arrive while the check is paid.
+  folder.Write(newer, CatalogLine("777", "Bread", "30.00") + CatalogLine("555", "Tea", "99.00"));
+  goods.FileArrived(newer);
+  folder.Write("links.txt", "777$1\r\n555$1\r\n");
+  discounts.FileArrived("links.txt");
+  ASSERT_TRUE(CloseSaleCheck(check.get()));
+
+  EXPECT_EQ(goods.CurrentCatalog(), "X20240102_000001.dat");
+  EXPECT_EQ(discounts.Links.size(), 2u) << "the links met the new goods catalog";
+  // Loaded once: the next use loads nothing and keeps the card presented now.
+  bool marks = false;
+  ASSERT_TRUE(discounts.ApplyCard("100", marks));
+  EXPECT_TRUE(discounts.EnsureLoaded());
+  EXPECT_EQ(discounts.AppliedCardCount(), 1);
+  ItemsManager = nullptr;
+  DiscontManager = nullptr;
 }
 
 TEST(SaleClosingRounding, KopecksGoToTheLargestLinesFirst) {
