@@ -268,7 +268,8 @@ bool THistoryManager::AppendCash(TSessionHeader& destination, const TCashRecord&
   h.StartTime = cash.Time;
   h.Unconfirmed = cash.Accepted ? 0 : 1;
   std::memcpy(document.data() + kDocumentHeaderSize, &cash, sizeof cash);
-  return AppendBuilt(destination, document, cash.Kind, kind == dkCashIn ? cash.Amount : -cash.Amount);
+  // The append counts the money moved, from the record.
+  return AppendBuilt(destination, document, -1, 0);
 }
 
 bool THistoryManager::AppendCashIn(TSessionHeader& destination, const TCashRecord& cash) {

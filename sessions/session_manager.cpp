@@ -36,6 +36,39 @@ bool FindInBlock(TSessionManager& manager, void* argument) {
 
 }  // namespace
 
+bool CountDocument(TSessionHeader& header, const TDocumentHeader& doc, const void* body, const TDocumentBody& layout,
+                   TDateTime time) {
+  ++header.DocumentCounter;
+  if (doc.CheckNumber > 0) {
+    header.CheckCounter = doc.CheckNumber;
+    header.Totals[tiSales] += doc.Amount;
+  }
+  header.LastDocumentTime = time;
+  bool whole = true;
+  if (layout.Kind == TBodyKind::Items) {
+    if (doc.Amount != 0) {
+      for (std::int32_t i = 0; i < layout.PaymentCount; ++i) {
+        const TPayment p = BodyPayment(body, layout, i);
+        if (doc.Amount > 0)
+          header.Totals[p.Kind] += p.Amount;
+        else
+          header.Totals[p.Kind] -= p.Amount;
+      }
+      header.Totals[tiCash] -= doc.Change;
+    }
+    whole = doc.Kind != dkReturn;
+  } else if (layout.Kind == TBodyKind::Cash) {
+    TCashRecord cash;
+    std::memcpy(&cash, body, sizeof cash);
+    // Only a payment kind names a total.
+    if (ValidPaymentKind(cash.Kind) && (doc.Kind == dkCashIn || doc.Kind == dkCashOut))
+      header.Totals[cash.Kind] += doc.Kind == dkCashIn ? cash.Amount : -cash.Amount;
+    else
+      whole = false;
+  }
+  return whole;
+}
+
 std::string SessionStructureMessage(const std::string& path) {
   std::string text = Cp("Некорректная структура файла данных смены : ");
   text += path.size() > 12 ? path.substr(path.size() - 12) : path;
@@ -161,10 +194,44 @@ bool TSessionManager::OpenSessionFile(const std::string& path) {
     FileName.clear();
     return false;
   }
-  // A document whose header rewrite was lost (a power cut after the document
-  // reached the disk) still holds its number: the next one never repeats it.
-  if (highestNumber_ > Header.DocumentCounter) Header.DocumentCounter = highestNumber_;
+  if (highestNumber_ > Header.DocumentCounter) CountDocumentsPastHeader();
   return true;
+}
+
+void TSessionManager::CountDocumentsPastHeader() {
+  // A power cut after a document reached the disk and before the header that
+  // counts it did: the document is counted as its append counted it. One that
+  // cannot be counted so is left, with every one after it: the header's
+  // counter then stays behind the register's, and the resume asks.
+  if (ActiveBlock == 0 || !OpenUserBlock(ActiveBlock)) {
+    ClearCursor();
+    return;
+  }
+  struct TPast {
+    std::int32_t Counter;
+    std::vector<std::int32_t> Offsets;
+  } past{Header.DocumentCounter, {}};
+  ScanDocuments(
+      [](TSessionManager& m, void* argument) {
+        auto* p = static_cast<TPast*>(argument);
+        if (m.LoadedDocument.Number > p->Counter) p->Offsets.push_back(m.DocumentOffset);
+        return false;
+      },
+      &past);
+  for (const std::int32_t offset : past.Offsets) {
+    if (!ReadDocumentHeader(offset)) break;
+    std::vector<std::uint8_t> bytes(DocumentLength);
+    if (!ReadAt(offset, bytes.data(), DocumentLength)) break;
+    TDocumentHeader doc;
+    TDocumentBody body;
+    if (!WalkDocument(bytes.data(), bytes.size(), doc, body)) break;
+    TSessionHeader counted = Header;
+    if (doc.Number != static_cast<std::int64_t>(counted.DocumentCounter) + 1 ||
+        !CountDocument(counted, doc, bytes.data() + kDocumentHeaderSize, body, doc.Time))
+      break;
+    Header = counted;
+  }
+  ClearCursor();
 }
 
 bool TSessionManager::CreateSessionFile(const std::string& path) {
@@ -368,31 +435,14 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
     return false;
   }
 
-  // The header advances only once the document is on the disk.
+  // The header advances only once the document is on the disk. A number
+  // already in the file (a document its header never counted) is not given
+  // again.
   TSessionHeader next = Header;
+  if (next.DocumentCounter < highestNumber_) next.DocumentCounter = highestNumber_;
+  CountDocument(next, doc, static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize, body, Now());
   doc.Tag = MakeTag(srDocument, size);
-  doc.Number = ++next.DocumentCounter;
-  if (doc.CheckNumber > 0) {
-    next.CheckCounter = doc.CheckNumber;
-    next.Totals[tiSales] += doc.Amount;
-  }
-  next.LastDocumentTime = Now();
-  const auto* bodyBytes = static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize;
-  if (doc.Amount != 0 && body.Kind == TBodyKind::Items) {
-    for (std::int32_t i = 0; i < body.PaymentCount; ++i) {
-      const TPayment p = BodyPayment(bodyBytes, body, i);
-      if (doc.Amount > 0)
-        next.Totals[p.Kind] += p.Amount;
-      else
-        next.Totals[p.Kind] -= p.Amount;
-    }
-    // Change given leaves the drawer; a document that takes a sale back
-    // (negative amount) puts the change it carries back.
-    if (doc.Amount > 0)
-      next.Totals[tiCash] -= doc.Change;
-    else
-      next.Totals[tiCash] += doc.Change;
-  }
+  doc.Number = next.DocumentCounter;
 
   std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(document),
                                   static_cast<const std::uint8_t*>(document) + size);

@@ -15,9 +15,20 @@
 #include <memory>
 #include <string>
 
+#include "platform/datetime.h"
 #include "platform/files.h"
+#include "sessions/document_body.h"
 #include "sessions/session_records.h"
 #include "station/user_record.h"
+
+// Counts one checked document into a header as its append does: the next
+// document number; a fiscal check's number and amount; the payments and the
+// change of a sale or return; the money a cash document moves; time as the
+// last document's time. False when that is not all the document moved: a
+// return or annulment also moves a total of its own, which its builder
+// counts and the document does not tell.
+bool CountDocument(TSessionHeader& header, const TDocumentHeader& document, const void* body,
+                   const TDocumentBody& layout, TDateTime time);
 
 class TSessionManager {
  public:
@@ -74,6 +85,9 @@ class TSessionManager {
   // Opens the file when needed and places it at offset for count bytes inside it.
   bool PrepareTransfer(std::int32_t offset, std::uint32_t count);
   void ClearCursor();
+  // Counts the documents of the open block past the header's counter, which
+  // reached the disk while the header that counts them did not.
+  void CountDocumentsPastHeader();
   std::int32_t highestNumber_ = 0;  // highest document number met by the walks
 };
 

@@ -388,6 +388,62 @@ TEST_F(History, ReturnAndAnnulmentDocumentsAddToTheirOwnTotals) {
   }
 }
 
+// A document that reached the disk while the header counting it did not (a
+// power cut between the two writes).
+class LostHeaderRewrite : public HistoryFixture {
+ protected:
+  template <typename Append>
+  void AppendAndLoseTheHeader(Append append) {
+    OpenSessionWithCashier();
+    const std::string before = FileBytes("s0010001.cur").substr(0, sizeof(TSessionHeader));
+    ASSERT_TRUE(append());
+    history->CloseSessionFile();
+    const std::string after = FileBytes("s0010001.cur");
+    folder.Write(SessionsPath("s0010001.cur"), before + after.substr(before.size()));
+  }
+};
+
+TEST_F(LostHeaderRewrite, ACashInIsCountedAsItsAppendCountedIt) {
+  TCashRecord cash{};
+  cash.Tag = kCashRecordTag;
+  cash.Kind = pkCash;
+  cash.Amount = 100000;
+  cash.Accepted = 1;
+  AppendAndLoseTheHeader([&] { return history->AppendCashIn(SessionHeader, cash); });
+  const TSessionHeader counted = SessionHeader;
+  ASSERT_EQ(counted.Totals[tiCash], 100000);
+  // The register counted it too: the session goes on as it was, no question.
+  ASSERT_TRUE(history->OpenCurrentSession(1, RegisterValues(4, 5000000, counted.DocumentCounter, 60)));
+  EXPECT_TRUE(messages.Requests().empty());
+  EXPECT_EQ(history->Header.State, ssOpen);
+  EXPECT_EQ(history->Header.DocumentCounter, counted.DocumentCounter);
+  EXPECT_EQ(history->Header.Totals[tiCash], 100000);
+}
+
+TEST_F(LostHeaderRewrite, AReturnThatCannotBeCountedLeavesTheCounterSoTheResumeAsks) {
+  const TSaleItem line = TestItem(500000);
+  const TPayment refund = TestPayment(pkCash, 500000);
+  TReturnDocumentSource r;
+  r.Total = 500000;
+  r.Items = {&line};
+  r.Payments = {&refund};
+  AppendAndLoseTheHeader([&] { return history->AppendReturnCheck(SessionHeader, r); });
+  const std::int32_t number = SessionHeader.DocumentCounter;
+  messages.SetAnswer(false);
+  ASSERT_TRUE(history->OpenCurrentSession(1, RegisterValues(4, 5000000, number, 60)));
+  ASSERT_EQ(messages.Requests().size(), 1u);
+  EXPECT_EQ(history->Header.State, ssBlocked);
+  EXPECT_EQ(history->Header.DocumentCounter, number - 1);
+  EXPECT_EQ(history->Header.Totals[tiCash], 0);
+  // The number the file holds is not given again.
+  TCashRecord cash{};
+  cash.Tag = kCashRecordTag;
+  cash.Kind = pkCash;
+  cash.Amount = 100;
+  ASSERT_TRUE(history->AppendCashIn(SessionHeader, cash));
+  EXPECT_EQ(LastDocument(*history).Header.Number, number + 1);
+}
+
 TEST_F(History, CashDocumentsMoveTheCashTotal) {
   OpenSessionWithCashier();
   TCashRecord cash{};

@@ -132,11 +132,14 @@ TEST_F(SessionFile, NumbersDocumentsAndKeepsTheTotals) {
   EXPECT_EQ(m.Header.CheckCounter, 303);
   EXPECT_EQ(m.Header.Totals[tiSales], 130 * rub);
 
-  // A cash document takes a number; its money is counted by its builder.
+  // A cash document takes a number and moves the total of its record's kind.
   auto cashIn = CashDocument(dkCashIn, 500 * rub);
   ASSERT_TRUE(m.AppendDocument(cashIn.Bytes.data(), cashIn.Size()));
   EXPECT_EQ(m.Header.DocumentCounter, 45);
-  EXPECT_EQ(m.Header.Totals[tiCash], 90 * rub);
+  EXPECT_EQ(m.Header.Totals[tiCash], 590 * rub);
+  auto cashOut = CashDocument(dkCashOut, 40 * rub);
+  ASSERT_TRUE(m.AppendDocument(cashOut.Bytes.data(), cashOut.Size()));
+  EXPECT_EQ(m.Header.Totals[tiCash], 550 * rub);
   EXPECT_GT(m.Header.LastDocumentTime, 0);
 
   // What the file says after a fresh open.
@@ -152,7 +155,7 @@ TEST_F(SessionFile, NumbersDocumentsAndKeepsTheTotals) {
   ASSERT_TRUE(WalkDocumentBody(other.LoadedDocument, body.data(), body.size(), layout));
   EXPECT_EQ(BodyPayment(body.data(), layout, 0).Amount, 20 * rub);
   EXPECT_FALSE(other.ReadDocumentBody(body.data(), static_cast<std::uint32_t>(body.size() - 1)));
-  EXPECT_FALSE(other.FindDocument(46));
+  EXPECT_FALSE(other.FindDocument(47));
   EXPECT_FALSE(other.FindDocument(40));
 }
 

@@ -59,6 +59,19 @@ void WorkDay(TSessionManager& m, const std::string& path, TRun& run) {
   append(SaleDocument(70000, 30000, 3, {TestPayment(pkCash, 100000)}), 6);
 }
 
+// What each document of the day moves in the header.
+struct TMove {
+  std::map<int, Currency> Totals;
+  std::int32_t Check = 0;
+};
+const std::map<int, TMove> kMoves = {
+    {1, {{{tiSales, 100000}, {pkCash, 100000}}, 1}},
+    {2, {{{tiSales, 50000}, {pkCard, 50000}}, 2}},
+    {3, {{{pkCash, 300000}}, 0}},
+    {4, {{{pkCash, -20000}}, 0}},
+    {6, {{{tiSales, 70000}, {pkCash, 70000}}, 3}},
+};
+
 struct TFound {
   std::vector<int> Ids;
   std::vector<std::int32_t> Numbers;
@@ -90,13 +103,24 @@ std::string CheckAfterCut(const std::string& path, const TRun& run) {
   if (!std::is_sorted(found.Numbers.begin(), found.Numbers.end()) ||
       std::adjacent_find(found.Numbers.begin(), found.Numbers.end()) != found.Numbers.end())
     return "numbers repeat";
-  // The sales total counts every sale that reported success, and nothing
-  // that is not in the file.
-  const std::map<int, Currency> sales = {{1, 100000}, {2, 50000}, {6, 70000}};
-  Currency least = 0, most = 0;
-  for (int id : run.Succeeded) least += sales.count(id) ? sales.at(id) : 0;
-  for (int id : found.Ids) most += sales.count(id) ? sales.at(id) : 0;
-  if (m.Header.Totals[tiSales] < least || m.Header.Totals[tiSales] > most) return "sales total wrong";
+  // The header counts every document in the file as its append did, also
+  // one whose header rewrite the cut lost; only a return (whose builder
+  // counts a total of its own) is left uncounted, so the resume asks.
+  std::int32_t counter = 10, checks = 0;
+  Currency totals[kTotalCount] = {};
+  for (std::size_t i = 0; i < found.Ids.size(); ++i) {
+    const int id = found.Ids[i];
+    if (id == 4 && found.Numbers[i] > m.Header.DocumentCounter) break;
+    counter = found.Numbers[i];
+    if (const auto it = kMoves.find(id); it != kMoves.end()) {
+      for (const auto& [total, amount] : it->second.Totals) totals[total] += amount;
+      if (it->second.Check) checks = it->second.Check;
+    }
+  }
+  if (m.Header.DocumentCounter != counter) return "document counter " + std::to_string(m.Header.DocumentCounter);
+  if (m.Header.CheckCounter != checks) return "check counter " + std::to_string(m.Header.CheckCounter);
+  for (int t = 0; t < kTotalCount; ++t)
+    if (m.Header.Totals[t] != totals[t]) return "total " + std::to_string(t) + " is " + std::to_string(m.Header.Totals[t]);
   // Work goes on: a new cashier's document takes a number of its own.
   if (!m.StartUserBlock(TestUser(9, "Sidorova"))) return "no new block";
   auto d = SaleDocument(10000, 0, 9, {TestPayment(pkCash, 10000)});
