@@ -254,3 +254,19 @@ TEST_F(SaleCheckNumbers, TwoCancellationsThenASaleKeepTheRegistersCheckNumbers) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaleCheckNumbers, BeginningWithAReconciliationNeedsTheRegisterInStep) {
+  ASSERT_TRUE(BeginSaleCheck(SessionHeader, check, true));
+  EXPECT_EQ(check->State, scOpen);
+  EXPECT_EQ(check->Number, RegisterCount("DocumentCounter") + 1);
+  Readjust([](TFiscalRegisterSettings& s) { s.MismatchBits = rmZCounter; });
+  EXPECT_FALSE(BeginSaleCheck(SessionHeader, check, true));
+  EXPECT_EQ(check->State, scNone);
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  ASSERT_EQ(notices.Texts().size(), 1u);
+  EXPECT_EQ(notices.Texts()[0].rfind("Обнаружено рассогласование данных!", 0), 0u);
+}
+
+}  // namespace
