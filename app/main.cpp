@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
+#include "screens/fm_good_check.h"
 #include "screens/notify_box.h"
 #include "station/notice.h"
 
@@ -21,12 +22,14 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end.
   UseNotifyBoxForm();
+  CreateGoodCheckForm();
 
   StartSystem();
   // A failed start has asked to terminate: the loop then does not run.
   if (!TerminateRequested()) QApplication::exec();
   StopSystem();
 
+  FreeGoodCheckForm();
   FreeNotifyBox();
   return 0;
 }
