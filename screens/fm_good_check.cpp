@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
+#include <QPicture>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -94,6 +95,8 @@ TfmGoodCheck::TfmGoodCheck() : QWidget(nullptr, Qt::FramelessWindowHint) {
   StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setFocusPolicy(Qt::NoFocus);
+  StringGrid1->setTextElideMode(Qt::ElideNone);
+  StringGrid1->setWordWrap(false);
   StringGrid1->verticalHeader()->setMinimumSectionSize(1);
   StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   StringGrid1->verticalHeader()->setDefaultSectionSize(kRowHeight + kGridLine);
@@ -175,13 +178,16 @@ TGoodsPrintResult TfmGoodCheck::BeginPrint(const std::string& pdfFile) {
 bool TfmGoodCheck::PrintPage() {
   if (!painter_ || !painter_->isActive()) return false;
   if (pages_ > 0 && !printer_->newPage()) return false;
-  // The form's pixels become the printer's at the size they have on the screen.
-  const qreal screenDpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  const qreal scale = printer_->resolution() / screenDpi;
-  painter_->save();
-  painter_->scale(scale, scale);
-  render(painter_.get(), QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-  painter_->restore();
+  // Drawn straight onto a printer, a widget comes as one bitmap; recorded
+  // into a picture first, its labels and cells stay text. The picture keeps
+  // the screen's resolution and is played at the printer's, so the page shows
+  // the form at the size it has on the screen.
+  QPicture picture;
+  {
+    QPainter recorder(&picture);
+    render(&recorder, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  }
+  painter_->drawPicture(0, 0, picture);
   ++pages_;
   return true;
 }
