@@ -18,6 +18,7 @@ TDuplicateSlipHook DuplicateSlipHook = nullptr;
 
 namespace {
 
+constexpr std::size_t kCardChars = 40;  // the slip's card column
 constexpr std::size_t kShownCardChars = 4;
 
 // The lines; null for an empty one.
@@ -93,6 +94,7 @@ std::size_t SlipLineCount() { return SlipLines.size(); }
 std::string SlipCardNumber(const TPayment& payment) {
   std::string card = GetField(payment.CardData, sizeof payment.CardData);
   if (const auto eq = card.find('='); eq != std::string::npos) card.resize(eq);
+  if (card.size() > kCardChars) card.resize(kCardChars);
   for (std::size_t i = 0; i + kShownCardChars < card.size(); ++i) card[i] = '*';
   return card;
 }

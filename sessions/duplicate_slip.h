@@ -36,7 +36,8 @@ using TDuplicateSlipHook = bool (*)(const TFinishedSale& sale);
 extern TDuplicateSlipHook DuplicateSlipHook;
 
 // The card number as the slip shows it: the card data up to the first "="
-// (all of it without one), every character but the last four as "*".
+// (all of it without one), cut to 40 characters, every character but the
+// last four as "*".
 std::string SlipCardNumber(const TPayment& payment);
 
 // The notice of a refused slip (Windows-1251).

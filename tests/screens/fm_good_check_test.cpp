@@ -149,8 +149,11 @@ TEST_F(GoodCheckForm, TemplateKeepsItsLayout) {
 }
 
 TEST_F(GoodCheckForm, GoodsCheckToPdf) {
+  // A red square on white: the white of its corner is transparent.
   QImage logo(20, 20, QImage::Format_RGB32);
-  logo.fill(Qt::red);
+  logo.fill(Qt::white);
+  for (int y = 5; y < 15; ++y)
+    for (int x = 5; x < 15; ++x) logo.setPixelColor(x, y, Qt::red);
   ASSERT_TRUE(logo.save(QString::fromStdString(program.Folder().File("logo.bmp")), "BMP"));
   UsePdf("check.pdf");
   const auto cases = GoodsLineCases();
@@ -166,7 +169,9 @@ TEST_F(GoodCheckForm, GoodsCheckToPdf) {
   ASSERT_FALSE(grabbing.FirstPage.isNull());
   EXPECT_EQ(grabbing.FirstPage.size(), QSize(672, 455));
   EXPECT_TRUE(grabbing.FirstPage.save(QStringLiteral(POS_BINARY_DIR "/../goods_check.png")));
-  EXPECT_FALSE(fmGoodCheck->Image1->pixmap().isNull()) << "the logo is loaded";
+  // The logo is stretched over the image's 105 x 105 pixels at 8, 56.
+  EXPECT_EQ(grabbing.FirstPage.pixelColor(8 + 52, 56 + 52), QColor(Qt::red));
+  EXPECT_EQ(grabbing.FirstPage.pixelColor(8 + 10, 56 + 10), QColor(Qt::white));
 
   const std::string text = PdfText(program.Folder().File("check.pdf"));
   const auto pages = Pages(text);
