@@ -38,7 +38,7 @@ struct TGoodsLineCase {
 
 inline std::vector<TGoodsLineCase> GoodsLineCases() {
   return {
-      {"a piece", GoodsLine("Хлеб", DigitCodeValue("4600000000017"), 20000, 325000, 650000), "0000", "2", "32,5", "65"},
+      {"a counted item", GoodsLine("Хлеб", DigitCodeValue("4600000000017"), 20000, 325000, 650000), "0000", "2", "32,5", "65"},
       // A "21" code: digits 8 to 11 give the weight 0123; 24.60 / 123 / 1.
       {"a weight line", GoodsLine("Сыр", DigitCodeValue("2112345012349"), 10000, 123000, 246000), "0123", "1",
        "0,2", "24,6"},
