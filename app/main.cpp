@@ -10,6 +10,7 @@
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
 #include "screens/bank_selection_form.h"
+#include "screens/fm_good_check.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // form can show notices.
   UseNotifyBoxForm();
   CreateSysAdminForm();
+  CreateGoodCheckForm();
   CreatePasswordDlg();
   TBankSelectionForm bankSelectionForm;
   // Last, the monitoring journal's connection, with its settings read once;
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   delete MorvexConnection;
   MorvexConnection = nullptr;
   FreePasswordDlg();
+  FreeGoodCheckForm();
   FreeSysAdminForm();
   FreeNotifyBox();
   return 0;
