@@ -1,5 +1,6 @@
 #include "screens/notify_box.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -35,6 +36,8 @@ TNotifyBox::TNotifyBox()
   Label1 = new QLabel(this);
   Label1->move(kNoticeLabelLeft, kNoticeLabelTop);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // Goods names and paths from outside files reach the notices: never markup.
+  Label1->setTextFormat(Qt::PlainText);
   QFont font(QStringLiteral("Courier New"));
   font.setPixelSize(19);
   font.setBold(true);
@@ -71,12 +74,24 @@ void TNotifyBox::Arrange(const TNoticeLayout& layout) {
 }
 
 void TNotifyBox::ShowCentred() {
+  // Above an application-modal form the box is a window of that form, or it
+  // could not be clicked.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == this) modal = nullptr;
+  if (parentWidget() != modal) setParent(modal, windowFlags());
   const QRect screen = ScreenRect();
   move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
   show();
 }
 
 void TNotifyBox::HideBox() { hide(); }
+
+void TNotifyBox::LeaveParent() {
+  if (!parentWidget()) return;
+  const bool shown = isVisible();
+  setParent(nullptr, windowFlags());
+  if (shown) ShowCentred();
+}
 
 void TNotifyBox::btClick() { SendPOSCommand(pcEscape, nullptr, 0); }
 

@@ -115,7 +115,7 @@ bool TSessionManager::CreateNew() {
 bool TSessionManager::OpenExisting() {
   CloseFileHandle();
   if (FileName.empty()) return false;
-  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::Existing, true, false});
+  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::Existing, !ReadOnly, false});
   if (!FileHandle) return false;
   const std::int64_t size = FileHandle->Size();
   // Offsets in the file are 32-bit.

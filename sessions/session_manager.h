@@ -68,6 +68,7 @@ class TSessionManager {
   bool AppendData(const void* buffer, std::uint32_t count);
 
   std::string FileName;  // path of the open file; empty = none
+  bool ReadOnly = false;  // files are opened for reading only; every write fails
   std::unique_ptr<TFileHandle> FileHandle;
   std::uint32_t FileSize = 0;
   std::int32_t FilePosition = 0;
