@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
@@ -147,6 +148,8 @@ void StopSystem() {
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);
+  // The sale document before the managers its checks refer to.
+  FreeLongCheck(CurrentLongCheck);
   Free(HistoryManager);
   Free(DiscontManager);
   Free(ItemsManager);
