@@ -96,12 +96,32 @@ void TSessionManager::ClearCursor() {
 
 // File access.
 
+std::unique_ptr<TFileHandle> TSessionManager::Open(const TOpenOptions& options) {
+  return Opener ? Opener(FileName, options, nullptr) : OpenFile(FileName, options);
+}
+
+bool TSessionManager::TornTail(std::uint64_t offset, std::uint32_t headerSize, std::uint8_t type) {
+  if (!GrowingFile || offset >= FileSize) return false;
+  const std::uint64_t left = FileSize - offset;
+  std::uint32_t tag = 0;
+  if (left >= sizeof tag) {
+    if (!ReadAt(static_cast<std::int32_t>(offset), &tag, sizeof tag) || TagType(tag) != type) return false;
+    // A whole header whose length fits was no torn append.
+    if (left >= headerSize) {
+      const std::uint32_t length = TagLength(tag);
+      if (length < headerSize || offset + length <= FileSize) return false;
+    }
+  }
+  FileSize = static_cast<std::uint32_t>(offset);
+  return true;
+}
+
 bool TSessionManager::CreateNew() {
   CloseFileHandle();
   if (FileName.empty()) return false;
   // A create never takes over an existing file, not even an empty one.
   if (FileExists(FileName)) return false;
-  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::OpenOrCreate, true, false});
+  FileHandle = Open(TOpenOptions{TOpenMode::OpenOrCreate, true, false});
   if (!FileHandle) return false;
   if (FileHandle->Size() != 0) {
     CloseFileHandle();
@@ -115,7 +135,7 @@ bool TSessionManager::CreateNew() {
 bool TSessionManager::OpenExisting() {
   CloseFileHandle();
   if (FileName.empty()) return false;
-  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::Existing, !ReadOnly, false});
+  FileHandle = Open(TOpenOptions{TOpenMode::Existing, !ReadOnly, false});
   if (!FileHandle) return false;
   const std::int64_t size = FileHandle->Size();
   // Offsets in the file are 32-bit.
@@ -178,6 +198,7 @@ bool TSessionManager::AppendData(const void* buffer, std::uint32_t count) {
     return false;
   FileSize += count;
   FilePosition = static_cast<std::int32_t>(FileSize);
+  headerUnflushed_ = false;  // the flush took the header's rewrite along
   return true;
 }
 
@@ -261,12 +282,18 @@ bool TSessionManager::CreateSessionFile(const std::string& path) {
 
 void TSessionManager::CloseSessionFile() {
   if (FileName.empty() && !FileHandle) return;
+  if (headerUnflushed_ && (FileHandle || OpenExisting())) FileHandle->Sync();
+  headerUnflushed_ = false;
   CloseFileHandle();
   Header = TSessionHeader{};
   FileName.clear();
 }
 
-bool TSessionManager::WriteHeader() { return WriteAt(0, &Header, kSessionHeaderSize); }
+bool TSessionManager::WriteHeader() {
+  if (!WriteAt(0, &Header, kSessionHeaderSize)) return false;
+  headerUnflushed_ = true;
+  return true;
+}
 
 // Walks.
 
@@ -274,6 +301,8 @@ bool TSessionManager::ScanUserBlocks(TScanCallback callback, void* argument) {
   std::uint64_t offset = kSessionHeaderSize;
   for (;;) {
     if (offset == FileSize) return true;
+    // The user block being started: its header is not all there yet.
+    if (FileSize - offset < kUserBlockHeaderSize && TornTail(offset, kUserBlockHeaderSize, srUserBlock)) return true;
     if (!OpenUserBlock(static_cast<std::int32_t>(offset))) {
       ShowStructureMessage(FileName);
       return false;
@@ -321,12 +350,17 @@ bool TSessionManager::OpenUserBlock(std::int32_t offset) {
 bool TSessionManager::ScanDocuments(TScanCallback callback, void* argument) {
   if (BlockRecord.Kind == 0 || BlockOffset == 0) return false;
   std::uint64_t pos = static_cast<std::uint64_t>(BlockOffset) + kUserBlockHeaderSize;
-  const std::uint64_t end = BlockOpen ? FileSize : static_cast<std::uint64_t>(BlockOffset) + BlockLength;
+  std::uint64_t end = BlockOpen ? FileSize : static_cast<std::uint64_t>(BlockOffset) + BlockLength;
   if (pos > end) {
     ShowStructureMessage(FileName);
     return false;
   }
   for (;;) {
+    // The document being appended to the open block is not all there yet.
+    if (pos != end && BlockOpen && TornTail(pos, kDocumentHeaderSize, srDocument)) {
+      end = FileSize;
+      BlockLength = 0;
+    }
     if (pos == end) {
       if (BlockLength == 0) BlockLength = static_cast<std::uint32_t>(end - static_cast<std::uint64_t>(BlockOffset));
       return true;
@@ -408,8 +442,11 @@ bool TSessionManager::CloseUserBlock() {
     } else if (!ScanDocuments(nullptr, nullptr)) {
       ok = false;
     } else {
+      // The header counting the block's documents reaches the disk first:
+      // the opening counts documents past the header only in an open block.
+      if (headerUnflushed_ && FileHandle && FileHandle->Sync()) headerUnflushed_ = false;
       BlockRecord.Tag = MakeTag(srUserBlock, BlockLength);
-      ok = WriteAt(BlockOffset, &BlockRecord, kUserBlockHeaderSize);
+      ok = !headerUnflushed_ && WriteAt(BlockOffset, &BlockRecord, kUserBlockHeaderSize);
       if (ok) ActiveBlock = 0;
     }
   }
@@ -419,7 +456,7 @@ bool TSessionManager::CloseUserBlock() {
 
 // Documents.
 
-bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
+bool TSessionManager::AppendDocument(void* document, std::uint32_t size, bool flushHeader) {
   if (!BlockOpen && ActiveBlock != 0) OpenUserBlock(ActiveBlock);
   if (!BlockOpen || BlockRecord.Kind == 0) {
     ShowFileMessage(Cp("Нет активного пользователя"));
@@ -445,7 +482,8 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
   // again.
   TSessionHeader next = Header;
   if (next.DocumentCounter < highestNumber_) next.DocumentCounter = highestNumber_;
-  CountDocument(next, doc, static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize, body, Now());
+  const bool whole =
+      CountDocument(next, doc, static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize, body, Now());
   doc.Tag = MakeTag(srDocument, size);
   doc.Number = next.DocumentCounter;
 
@@ -462,9 +500,14 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
   DocumentLength = size;
   LoadedDocument = doc;
   if (doc.Number > highestNumber_) highestNumber_ = doc.Number;
-  // The header that counts the document is flushed too, so an append that
-  // reports success is counted on the disk.
-  return WriteHeader() && FileHandle && FileHandle->Sync();
+  // The document is on the disk; the header that counts it follows with the
+  // next flush, since opening the file counts the document again as it was
+  // counted here. One that cannot be counted so takes its header along now.
+  if (!WriteHeader()) return false;
+  if (!flushHeader && whole) return true;
+  if (!FileHandle || !FileHandle->Sync()) return false;
+  headerUnflushed_ = false;
+  return true;
 }
 
 bool TSessionManager::RewriteDocument(const void* document, std::uint32_t size) {
