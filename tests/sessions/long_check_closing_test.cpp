@@ -208,6 +208,19 @@ TEST_F(LongCheckClosing, ACheckTheRegisterRefusesStopsTheFinishingThere) {
   for (const TStoredSale& sale : StoredSales()) EXPECT_EQ(std::count(sale.Codes.begin(), sale.Codes.end(), 3), 0);
 }
 
+TEST_F(LongCheckClosing, AKopeckTheRegisterTakesOffReachesTheDocumentBeforeTheSlip) {
+  Use();
+  Readjust([](TFiscalRegisterSettings& s) { s.SalesTotalShort = 1; });
+  ASSERT_TRUE(OpenLongCheck(SessionHeader, lc));
+  Add(1, 10 * kRub);
+  ASSERT_TRUE(AddLongCheckPayment(lc, CardPayment(pkCard, 10 * kRub, kCard)));
+  ASSERT_TRUE(FinishLongCheck(SessionHeader, lc));
+  EXPECT_EQ(lc->MainCheck->Due, 10 * kRub - kKopeck);
+  EXPECT_EQ(lc->Due, 10 * kRub - kKopeck);
+  EXPECT_EQ(lc->Balance, kKopeck);
+  EXPECT_EQ(Steps.SlipBalance, kKopeck) << "the slip shows what the register took";
+}
+
 TEST_F(LongCheckClosing, ACancelledDocumentCancelsEveryCheckOnlyTheMainOneOnTheRegister) {
   StationSettings.RegisterAtOnce = 1;
   StationSettings.MaxPositions = 1;
