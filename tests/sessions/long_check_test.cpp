@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "station/discont_manager.h"
+#include "station/items_manager.h"
 #include "tests/sessions/long_check_fixture.h"
+#include "tests/station/catalog_test_lines.h"
 
 namespace {
 
@@ -97,6 +100,44 @@ TEST_F(LongCheckTest, ABlockedSessionOpensNoDocument) {
   EXPECT_FALSE(OpenLongCheck(SessionHeader, lc));
   EXPECT_EQ(notices.Texts(), std::vector<std::string>{"Смена заблокирована - работа кассира невозможна!"});
   EXPECT_EQ(lc, nullptr);
+}
+
+TEST_F(LongCheckTest, AFurtherCheckThatCannotBeginIsNotListed) {
+  StationSettings.MaxPositions = 1;
+  Open();
+  Add(1, 10 * kRub);
+  SessionHeader.State = ssBlocked;
+  EXPECT_FALSE(AddItemToLongCheck(lc, Item(2, 20 * kRub), false));
+  EXPECT_EQ(notices.Texts().back(), "Смена заблокирована - работа кассира невозможна!");
+  EXPECT_TRUE(lc->FurtherChecks.empty());
+  EXPECT_EQ(lc->ActiveCheck, lc->MainCheck.get());
+  EXPECT_EQ(lc->Total, 10 * kRub);
+}
+
+TEST_F(LongCheckTest, ADocumentOpensWithTheDiscountsLinkedToTheCatalogThatArrivedBeforeIt) {
+  folder.Write("X20240101_000001.dat", CatalogLine("777", "Bread", "30.00"));
+  folder.Write("discounts.txt", "1$2$0$A$0$5\r\n");
+  folder.Write("links.txt", "777$1\r\n");
+  folder.Write("clients.txt", "100$100$1$0$Ann\r\n");
+  TItemsManager goods(folder.Path());
+  TDiscontManager discounts(folder.Path(), &goods);
+  ItemsManager = &goods;
+  DiscontManager = &discounts;
+  ASSERT_EQ(discounts.Links.size(), 1u);
+  // Tea and its link arrive between two documents.
+  const std::string newer = "X20240102_000001.txt";
+  folder.Write(newer, CatalogLine("777", "Bread", "30.00") + CatalogLine("555", "Tea", "99.00"));
+  goods.FileArrived(newer);
+  folder.Write("links.txt", "777$1\r\n555$1\r\n");
+  discounts.FileArrived("links.txt");
+
+  const bool opened = OpenLongCheck(SessionHeader, lc);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(goods.CurrentCatalog(), "X20240102_000001.dat");
+  EXPECT_EQ(discounts.Links.size(), 2u) << "the links met the goods the document sells";
+  FreeLongCheck(lc);
+  ItemsManager = nullptr;
+  DiscontManager = nullptr;
 }
 
 // Payments and check dues, and what each check gets.
