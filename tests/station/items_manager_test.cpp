@@ -209,6 +209,7 @@ TEST_F(ItemsManagerTest, ArrivalRules) {
   // Against the current catalog: older refused, equally new or newer taken.
   EXPECT_EQ(m.TargetDirFor(Name(kOld, "txt")), std::nullopt);
   EXPECT_EQ(m.TargetDirFor(Name(kNew, "txt")), dir.Path());
+  EXPECT_EQ(m.TargetDirFor("x20240102_000002.txt"), std::nullopt);  // a capital X only
   EXPECT_EQ(m.TargetDirFor(Name(kNewer, "TXT")), dir.Path());
 
   // The newest arrival stays pending; the other file is deleted.
