@@ -88,6 +88,8 @@ class TPosixFile final : public TFileHandle {
 
   int LastError() const override { return error_; }
 
+  std::unique_ptr<TFileMapping> MapForReading(std::uint64_t size) override { return TFileMapping::Map(fd_, size); }
+
  private:
   int fd_;
   int error_ = 0;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_mapping.h"
+
 class TFileHandle {
  public:
   virtual ~TFileHandle() = default;
@@ -29,6 +31,9 @@ class TFileHandle {
   virtual bool Truncate(std::uint64_t size) = 0;
   // errno of the last failed call, 0 when none failed.
   virtual int LastError() const = 0;
+  // A read-only mapping of the file's first size bytes; null when the file
+  // cannot be mapped (or is no real file), and the reader then reads.
+  virtual std::unique_ptr<TFileMapping> MapForReading(std::uint64_t /*size*/) { return nullptr; }
 };
 
 enum class TOpenMode {
