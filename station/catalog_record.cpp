@@ -1,5 +1,6 @@
 #include "station/catalog_record.h"
 
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -53,11 +54,19 @@ std::uint64_t EightDigits(std::uint64_t digits) {
          32;
 }
 
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // The common code field, digits with blanks around them, read without a loop
-// over its characters; from 16 readable bytes at field. False when the field
-// is of another kind (a sign, one character, anything else).
-bool ReadPlainDigits(const char* field, TGoodsCode& code) {
+// over its characters; from a line of which 22 bytes can be read. False when
+// the field is of another kind (a sign, one character, anything else).
+bool ReadPlainDigits(const char* line, TGoodsCode& code) {
   constexpr unsigned kFieldMask = (1u << sizeof(TCatalogRecord::Code)) - 1;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ull;  // "00000000"
+  const char* field = line + offsetof(TCatalogRecord, Code);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const auto digits = static_cast<unsigned>(
@@ -69,15 +78,13 @@ bool ReadPlainDigits(const char* field, TGoodsCode& code) {
   const unsigned run = digits >> start;
   if ((run & (run + 1)) != 0 || run == 1) return false;  // not one run, or one character
   const unsigned length = 32 - static_cast<unsigned>(__builtin_clz(run));
-  // The digit values with the last digit in the top byte and nothing before the first.
-  std::uint64_t half[2];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(half), values);
-  unsigned __int128 all = (static_cast<unsigned __int128>(half[1]) << 64) | half[0];
-  all <<= 8 * (16 - start - length);
-  all >>= 8 * (16 - length);
-  all <<= 8 * (16 - length);
-  const std::uint64_t value =
-      EightDigits(static_cast<std::uint64_t>(all)) * 100000000 + EightDigits(static_cast<std::uint64_t>(all >> 64));
+  // The last eight digits (fewer when shorter, the bytes before them cleared)
+  // end the eight bytes before the end of the run, which begin within the line.
+  const unsigned last = length < 8 ? length : 8;
+  const char* end = field + start + length;
+  std::uint64_t value = EightDigits((Load8(end - 8) ^ kZeros) & (~0ull << (8 * (8 - last))));
+  // The digits before them, shifted to the end of eight bytes.
+  if (length > 8) value += EightDigits((Load8(field + start) ^ kZeros) << (8 * (16 - length))) * 100000000;
   code = value == 0 ? 0 : static_cast<TGoodsCode>(value) + static_cast<TGoodsCode>(length) * kCodeDigitWeight;
   return true;
 }
@@ -89,7 +96,7 @@ TGoodsCode ParseCatalogLineCode(const char* line, std::size_t available) {
   constexpr std::size_t kCodeAt = offsetof(TCatalogRecord, Code);
 #if defined(__SSE2__)
   TGoodsCode code;
-  if (available >= kCodeAt + 16 && ReadPlainDigits(line + kCodeAt, code)) return code;
+  if (available >= kCodeAt + 16 && ReadPlainDigits(line, code)) return code;
 #endif
   if (available < kCodeAt + sizeof(TCatalogRecord::Code)) return 0;
   return ParseCatalogCode(std::string_view(line + kCodeAt, sizeof(TCatalogRecord::Code)));

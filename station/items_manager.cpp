@@ -225,7 +225,7 @@ bool TItemsManager::FindItem(std::string_view text) {
   const std::int64_t line = CatalogFile ? Lookup.Find(CodeIndex, LastCode) : -1;
   TCatalogRecord record;
   if (line < 0 || !ReadLine(static_cast<std::uint64_t>(line), record) ||
-      ParseCatalogCode(std::string_view(record.Code, sizeof record.Code)) != LastCode) {
+      ParseCatalogLineCode(reinterpret_cast<const char*>(&record), sizeof record) != LastCode) {
     // Also a line the file no longer holds, or holds changed since it was loaded.
     SetFound(false);
     return false;
