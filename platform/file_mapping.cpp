@@ -64,7 +64,9 @@ void CopyBytes(const char* bytes, std::size_t count, void* context) {
 std::unique_ptr<TFileMapping> TFileMapping::Map(int fd, std::uint64_t size) {
   if (size == 0 || size > SIZE_MAX) return nullptr;
   InstallBusHandler();
-  void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  // Every page is mapped at once: a file mapped is about to be read through
+  // (one call does that faster than a fault every few pages).
+  void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) return nullptr;
   return std::unique_ptr<TFileMapping>(new TFileMapping(static_cast<const char*>(data), size));
 }

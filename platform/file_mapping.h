@@ -15,7 +15,8 @@
 class TFileMapping {
  public:
   // Maps the first size bytes of the open file descriptor fd (which may be
-  // closed afterwards). Null when size is 0 or the file cannot be mapped.
+  // closed afterwards), all of its pages at once. Null when size is 0 or the
+  // file cannot be mapped.
   static std::unique_ptr<TFileMapping> Map(int fd, std::uint64_t size);
   ~TFileMapping();
   TFileMapping(const TFileMapping&) = delete;
