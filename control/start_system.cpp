@@ -9,7 +9,10 @@
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "sessions/duplicate_slip.h"
 #include "sessions/entry_values.h"
+#include "sessions/goods_check.h"
+#include "sessions/cashier_view.h"
 #include "sessions/history_manager.h"
 #include "sessions/long_check.h"
 #include "sessions/session_report.h"
@@ -126,6 +129,10 @@ void StartSystem() {
 
   InterimReportHook = &WriteHistoryInterimReport;
   SetBankMailFolder(GetField(StationSettings.MailFolder));
+  // The printed documents of a finished sale.
+  GoodsCheckHook = &GoodsCheckStep;
+  DuplicateSlipHook = &DuplicateSlipStep;
+  DocumentNothingPaid = &CurrentLongCheckNothingPaid;
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
@@ -145,6 +152,9 @@ void StopSystem() {
   Free(NotifyThread);
   // A report request still queued finds no report to run.
   InterimReportHook = nullptr;
+  GoodsCheckHook = nullptr;
+  DuplicateSlipHook = nullptr;
+  DocumentNothingPaid = nullptr;
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);
