@@ -9,7 +9,8 @@
 #include "sessions/cashier_view.h"
 #include "sessions/check_tape_hooks.h"
 #include "sessions/entry_values.h"
-#include "sessions/finish_steps.h"
+#include "sessions/duplicate_slip.h"
+#include "sessions/goods_check.h"
 #include "sessions/sale_check_closing.h"
 #include "sessions/session_state.h"
 #include "station/discont_manager.h"
@@ -429,7 +430,7 @@ bool SetDiscountCard(TLongCheck* longCheck, std::string_view clientName) {
   if (!longCheck) return false;
   // Up to the whole field; a shorter name is NUL-terminated.
   char field[sizeof longCheck->Client.ClientName] = {};
-  std::memcpy(field, clientName.data(), std::min(clientName.size(), sizeof field));
+  if (!clientName.empty()) std::memcpy(field, clientName.data(), std::min(clientName.size(), sizeof field));
   if (std::memcmp(field, longCheck->Client.ClientName, sizeof field) == 0) return false;
   std::memcpy(longCheck->Client.ClientName, field, sizeof field);
   if (Tape()) Tape()->ShowClientCard(*longCheck);
@@ -460,6 +461,10 @@ void ClearClient(TLongCheck* longCheck) {
   SetDiscountCard(longCheck, {});
   SetClientValue(longCheck, 0);
   std::memset(longCheck->Client.Reserved, 0, sizeof longCheck->Client.Reserved);
+}
+
+bool CurrentLongCheckNothingPaid() {
+  return CurrentLongCheck && CurrentLongCheck->Due == -CurrentLongCheck->Balance;
 }
 
 TFinishedSale FinishedSaleOf(const TLongCheck& longCheck) {

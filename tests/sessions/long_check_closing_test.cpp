@@ -221,6 +221,28 @@ TEST_F(LongCheckClosing, AKopeckTheRegisterTakesOffReachesTheDocumentBeforeTheSl
   EXPECT_EQ(Steps.SlipBalance, kKopeck) << "the slip shows what the register took";
 }
 
+TEST_F(LongCheckClosing, ACheckWhoseLinesTheRegisterHasIsClosedByAZeroPayment) {
+  StationSettings.RegisterAtOnce = 1;
+  StationSettings.MaxPositions = 1;
+  Use();
+  const TSessionHeader before = SessionHeader;
+  ASSERT_TRUE(OpenLongCheck(SessionHeader, lc));
+  Add(1, 10 * kRub);
+  ASSERT_TRUE(StornoLongCheckItem(lc, lc->MainCheck.get(), 0));  // registered: a cancelling line
+  Add(2, 20 * kRub);
+  ASSERT_EQ(lc->FurtherChecks.size(), 1u);
+  ASSERT_EQ(lc->MainCheck->Due, 0);
+  ASSERT_TRUE(AddLongCheckPayment(lc, Paid(pkCash, 20 * kRub)));
+  ASSERT_TRUE(FinishLongCheck(SessionHeader, lc));
+  ASSERT_EQ(lc->MainCheck->Payments.size(), 1u);
+  EXPECT_EQ(lc->MainCheck->Payments[0]->Amount, 0);
+  EXPECT_EQ(lc->MainCheck->State, scClosed);
+  EXPECT_EQ(lc->FurtherChecks[0]->State, scClosed);
+  EXPECT_EQ(SessionHeader.CheckCounter, before.CheckCounter + 2);
+  EXPECT_EQ(SessionHeader.State, ssOpen);
+  ExpectInStep();
+}
+
 TEST_F(LongCheckClosing, ACancelledDocumentCancelsEveryCheckOnlyTheMainOneOnTheRegister) {
   StationSettings.RegisterAtOnce = 1;
   StationSettings.MaxPositions = 1;
