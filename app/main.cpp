@@ -12,6 +12,7 @@
 #include "screens/bank_selection_form.h"
 #include "screens/cashier_form.h"
 #include "screens/fm_good_check.h"
+#include "sessions/check_tape.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
@@ -43,13 +44,16 @@ int main(int argc, char** argv) {
   // The forms, created once in their order; they live until the end. The
   // start screen comes first, so the configuration's loading writes the
   // version into it. The cashier screen is the views of the tape and its
-  // labels from now on; it stays hidden until a cashier logs in.
+  // labels from now on, the check tape their writer; it stays hidden until a
+  // cashier logs in.
   TStartForm startForm;
   // The notice box is ours, outside the order; made early so that every later
   // form can show notices.
   UseNotifyBoxForm();
   CreateSysAdminForm();
   TCashierForm cashierForm;
+  // The check tape writes the documents into the cashier screen's tape and labels.
+  TCheckTape checkTape;
   CreateGoodCheckForm();
   CreatePasswordDlg();
   TBankSelectionForm bankSelectionForm;
