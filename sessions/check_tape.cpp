@@ -133,11 +133,18 @@ std::string TapeDiscountText(const TSaleCheck& check) {
 
 std::string TapeTotalText(const TSaleCheck& check) { return Format(Texts().Total, {Fixed(check.Due)}); }
 
-std::string TapePaymentText(const TPayment& payment) {
-  const bool named = payment.Kind >= 0 && payment.Kind < kPaymentKindCount;
-  return Format("%2u:%-20.20s %9.2f",
-                {payment.Kind, named ? PaymentKindPrompts[payment.Kind] : std::string(), Fixed(payment.Amount)});
+namespace {
+
+std::string PaymentLine(std::int32_t kind, Currency amount) {
+  const bool named = kind >= 0 && kind < kPaymentKindCount;
+  return Format("%2u:%-20.20s %9.2f", {kind, named ? PaymentKindPrompts[kind] : std::string(), Fixed(amount)});
 }
+
+}  // namespace
+
+std::string TapePaymentText(const TPayment& payment) { return PaymentLine(payment.Kind, payment.Amount); }
+
+std::string TapeRefundText(const TPayment& refund) { return PaymentLine(refund.Kind, -refund.Amount); }
 
 std::string TapeCheckChangeText(const TSaleCheck& check) {
   return Format(Texts().CheckChange, {Fixed(check.Balance)});

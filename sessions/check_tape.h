@@ -105,6 +105,8 @@ std::string TapeSubtotalText(const TSaleCheck& check);
 std::string TapeDiscountText(const TSaleCheck& check);
 std::string TapeTotalText(const TSaleCheck& check);
 std::string TapePaymentText(const TPayment& payment);
+// A refund line of the return window's list: the payment line with the amount negative.
+std::string TapeRefundText(const TPayment& refund);
 std::string TapeCheckChangeText(const TSaleCheck& check);
 std::string TapeGrandTotalText(const TLongCheck& longCheck);  // empty while the due is not above 0
 std::string TapeDocumentChangeText(const TLongCheck& longCheck);

@@ -286,6 +286,8 @@ TEST_F(CheckTapeTest, DocumentPaymentsFollowTheCheckOrTheGrandTotalWithTheirChan
   ASSERT_TRUE(RemoveLastLongCheckPayment(lc));
   EXPECT_EQ(list.Utf8(), (Lines(paid.begin(), paid.end() - 1)));
   ASSERT_TRUE(RemoveLastLongCheckPayment(lc));
+  // A refund on the return window's list shows as a negative amount.
+  EXPECT_EQ(Cp1251ToUtf8(TapeRefundText(Paid(pkCash, 150 * kRub))), " 8:Вид опл.: наличные р   -150.00");
 
   // With further checks the payments stand under the grand total.
   ResetLongCheck(lc);
