@@ -18,6 +18,7 @@ function(pos_driver name)
                                            VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  set_property(GLOBAL APPEND PROPERTY POS_DRIVERS ${name})
 endfunction()
 
 # One test executable per test folder, run by CTest.

@@ -11,6 +11,11 @@
 #include "platform/text.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "sessions/session_report.h"
+#include "sessions/morvex_connection.h"
+#include "sessions/morvex_gate.h"
+#include "sessions/session_state.h"
+#include "station/bank_list_provider.h"
 #include "station/clock_watch.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
@@ -71,6 +76,13 @@ bool LoadUserRecord(std::int32_t offset, const char* body, std::int32_t length) 
   return StopAtRecord(Cp("Пользователь проигнорирован:") + GetField(user.Name), offset);
 }
 
+// A clock-jump record names the current session. The cashier registered on
+// the fiscal register is not known here yet, so the user stays 0.
+void ClockJumpIds(std::int32_t& sessionNumber, std::int32_t& userNumber) {
+  sessionNumber = SessionHeader.SessionNumber;
+  userNumber = 0;
+}
+
 void ReloadUsersInPasswordMode(std::int32_t) {
   if (UserManager) UserManager->ReloadIfChanged();
 }
@@ -89,6 +101,9 @@ bool LoadConfigRecord(std::int32_t offset, std::int32_t type, const void* data, 
 }
 
 void StartSystem() {
+  // The journal goes to the monitoring server from here on, when the program
+  // made a connection for it.
+  if (MorvexConnection) MorvexGate->SetSink(MorvexConnection);
   const std::string folder = ProgramFolder();
   ConfigManager = new TConfigManager(folder);
   DeviceManager = new TDeviceManager(&SendPOSCommand);
@@ -100,6 +115,7 @@ void StartSystem() {
   HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
+  ClockJumpIdsHook = &ClockJumpIds;
 
   if (!ConfigManager->LoadRecords(&LoadConfigRecord)) {
     ShowModalMessage(Cp("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна."));
@@ -107,6 +123,8 @@ void StartSystem() {
     return;
   }
 
+  InterimReportHook = &WriteHistoryInterimReport;
+  SetBankMailFolder(GetField(StationSettings.MailFolder));
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
@@ -124,7 +142,10 @@ void StopSystem() {
   DestroyPOSWindow();
   // The watcher first: it works on the managers freed after it.
   Free(NotifyThread);
+  // A report request still queued finds no report to run.
+  InterimReportHook = nullptr;
   PasswordModeUserHook = nullptr;
+  ClockJumpIdsHook = nullptr;
   Free(NetManager);
   Free(HistoryManager);
   Free(DiscontManager);

@@ -1,7 +1,8 @@
 // Start-up and shut-down of the station.
 //
 // StartSystem runs between the creation of the forms and the message loop:
-// the station services in their fixed order, the configuration records
+// the monitoring journal's connection made by the program (MorvexConnection)
+// into the journal gate, the station services in their fixed order, the configuration records
 // (devices and users), the mail-folder watcher, the command window, the
 // devices, mode 0, and for a configuration just created from the defaults a
 // queued automatic login of the system administrator. StopSystem runs after

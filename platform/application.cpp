@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <atomic>
 
@@ -15,3 +16,5 @@ void RequestTerminate() {
 
 bool TerminateRequested() { return g_terminate; }
 void ResetTerminateRequest() { g_terminate = false; }
+
+void KeepLoopWithoutWindows() { QGuiApplication::setQuitOnLastWindowClosed(false); }

@@ -7,3 +7,8 @@ void RequestTerminate();
 bool TerminateRequested();
 // Clears the request (tests, and a new run of the loop).
 void ResetTerminateRequest();
+
+// Makes the running application's loop end only on a terminate request or
+// when the program ends it itself: a box closed while no other window is
+// shown does not end it (call once the application object exists).
+void KeepLoopWithoutWindows();

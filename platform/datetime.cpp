@@ -5,7 +5,10 @@
 
 namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
+TClockProc FixedClock = nullptr;
 }
+
+void SetClock(TClockProc clock) { FixedClock = clock; }
 
 std::int64_t DaysFromCivil(int y, int m, int d) {
   // Howard Hinnant's days_from_civil, moved from 1970-01-01 to 1899-12-30.
@@ -72,6 +75,7 @@ TDateTime FromUnixTime(std::int64_t seconds, int nanoseconds) {
 }
 
 TDateTime Now() {
+  if (FixedClock) return FixedClock();
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return FromUnixTime(ts.tv_sec, static_cast<int>(ts.tv_nsec));

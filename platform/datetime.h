@@ -19,8 +19,11 @@ TDateTime EncodeDate(int year, int month, int day);
 TCalendarTime DecodeDateTime(TDateTime dt);
 // Day of the week, 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(TDateTime dt);
-// Local time now.
+// Local time now: the system clock, or the clock a test fixed.
 TDateTime Now();
+// Fixes the clock Now() reads (tests); null gives the system clock back.
+using TClockProc = TDateTime (*)();
+void SetClock(TClockProc clock);
 // Local date-time of a POSIX time.
 TDateTime FromUnixTime(std::int64_t seconds, int nanoseconds = 0);
 // The whole-day part and the time part.

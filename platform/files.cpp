@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -112,7 +113,18 @@ std::string FolderOf(const std::string& path) {
 
 // Copies the bytes of from into a new temporary file beside to, flushed.
 // Returns the temporary's path, empty on failure (nothing is left behind).
-std::string CopyToTemporary(const std::string& from, const std::string& to) {
+// What a copy read: the source as it was opened, and the bytes taken.
+struct TCopied {
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::uint64_t Bytes = 0;
+};
+
+std::int64_t ModifiedNsOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::string CopyToTemporary(const std::string& from, const std::string& to, TCopied* copied = nullptr) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return {};
   struct stat st;
@@ -155,6 +167,7 @@ std::string CopyToTemporary(const std::string& from, const std::string& to) {
     ok = false;
   }
   if (ok) ::fchmod(out, st.st_mode & 07777);
+  if (copied) *copied = TCopied{static_cast<std::uint64_t>(st.st_size), ModifiedNsOf(st), offset};
   if (!ok) {
     const int e = errno;
     ::unlink(tmpl.c_str());
@@ -162,13 +175,6 @@ std::string CopyToTemporary(const std::string& from, const std::string& to) {
     return {};
   }
   return tmpl;
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 void FillEntry(const std::string& name, const struct stat& st, TFolderEntry& e) {
@@ -203,12 +209,19 @@ bool MatchFolded(const char* n, const char* m) {
 
 }  // namespace
 
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::unique_ptr<TFileHandle> OpenPosixFile(const std::string& path, const TOpenOptions& options, int* error) {
   int flags = (options.Write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   if (options.Mode == TOpenMode::OpenOrCreate) flags |= O_CREAT;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0644);
+    fd = ::open(path.c_str(), flags, options.Private ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (error) *error = errno;
@@ -283,6 +296,50 @@ bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool CreateDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
 
+bool CreateDirectories(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return IsDirectory(path);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  const bool both = ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0;
+  if (both && S_ISDIR(sa.st_mode) && S_ISDIR(sb.st_mode))
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  auto plain = [](const std::string& p) {
+    std::string n = std::filesystem::path(p).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+  };
+  return plain(a) == plain(b);
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& stagingFolder) {
+  std::string tmp = stagingFolder + "/.pos-write-XXXXXX.tmp";
+  const int fd = ::mkostemps(tmp.data(), 4, O_CLOEXEC);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);
+  ::close(fd);
+  int error = 0;
+  bool ok = false;
+  if (auto file = OpenFile(tmp, TOpenOptions{TOpenMode::Existing, true, false}, &error)) {
+    ok = file->WriteAt(0, bytes.data(), bytes.size()) == bytes.size() && file->Sync();
+    if (!ok) error = file->LastError();
+  }
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    errno = error;
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -311,13 +368,49 @@ bool CopyFile(const std::string& from, const std::string& to, bool replace) {
   return true;
 }
 
-bool MoveFile(const std::string& from, const std::string& to, bool replace) {
-  if (RenameFile(from, to, replace)) return true;
-  if (errno != EXDEV) return false;
-  if (!CopyFile(from, to, replace)) return false;
+bool MoveByCopy(const std::string& from, const std::string& to, bool replace,
+                const std::function<void()>& afterCopy) {
+  if (!replace && FileExists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  TCopied copied;
+  const std::string tmp = CopyToTemporary(from, to, &copied);
+  if (tmp.empty()) return false;
+  if (afterCopy) afterCopy();
+  // A writer that went on meanwhile would lose what it wrote after the copy
+  // to a deleted file: then nothing is moved and the source stays as it is.
+  struct stat now;
+  if (::stat(from.c_str(), &now) != 0 || static_cast<std::uint64_t>(now.st_size) != copied.Size ||
+      copied.Bytes != copied.Size || ModifiedNsOf(now) != copied.ModifiedNs) {
+    ::unlink(tmp.c_str());
+    errno = EAGAIN;
+    return false;
+  }
+  if (!RenameFile(tmp, to, replace)) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    errno = e;
+    return false;
+  }
+  SyncFolder(FolderOf(to));
   ::unlink(from.c_str());
   return true;
 }
+
+bool MoveFile(const std::string& from, const std::string& to, bool replace) {
+  if (RenameFile(from, to, replace)) return true;
+  if (errno != EXDEV) return false;
+  return MoveByCopy(from, to, replace);
+}
+
+std::optional<unsigned> FileMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+bool SetFileMode(const std::string& path, unsigned mode) { return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
 
 bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries) {
   DIR* dir = ::opendir(folder.c_str());

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TFileHandle {
@@ -40,6 +42,7 @@ struct TOpenOptions {
   TOpenMode Mode = TOpenMode::Existing;
   bool Write = true;       // read and write, else read only
   bool Exclusive = false;  // held with an exclusive lock; refused while another holds it
+  bool Private = false;    // a file this open creates is readable by its owner only
 };
 
 // Opens through the installed opener (the POSIX one unless a test set another).
@@ -66,14 +69,39 @@ bool IsRegularFile(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Creates one folder level.
 bool CreateDirectory(const std::string& path);
+// Creates a folder with every missing parent; True when it is a folder afterwards.
+bool CreateDirectories(const std::string& path);
+// Whether two paths name the same folder: the same existing folder (links
+// followed), or the same path once "." and ".." and trailing slashes are
+// taken out.
+bool SameFolder(const std::string& a, const std::string& b);
+// Writes bytes as the whole new content of path: into a temporary file in
+// stagingFolder (on the same file system), flushed through the file opener,
+// then renamed over path. Path is either its old self or whole, and nothing
+// appears in path's folder but path; the temporary is gone either way.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& stagingFolder);
 // Renames within one file system. Without replace an existing target is
 // refused (EEXIST) and left alone.
 bool RenameFile(const std::string& from, const std::string& to, bool replace);
 // Copies through a temporary file in the target folder that is flushed and
 // then renamed onto the target, so the target is either absent/old or whole.
 bool CopyFile(const std::string& from, const std::string& to, bool replace);
-// Renames; across file systems copies as CopyFile does, then deletes the source.
+// Flushes a folder's entries (a rename or a new name in it) to the disk.
+void SyncFolder(const std::string& folder);
+// Renames; across file systems moves as MoveByCopy does.
 bool MoveFile(const std::string& from, const std::string& to, bool replace);
+// Copies as CopyFile does, then deletes the source; but when the source's
+// size or time no longer match what was copied (its writer went on), the
+// copy is dropped, the source and the target stay as they were, and the
+// result is False with errno EAGAIN. afterCopy runs between the copy and
+// that check (tests change the source there).
+bool MoveByCopy(const std::string& from, const std::string& to, bool replace,
+                const std::function<void()>& afterCopy = {});
+
+// The permission bits of a file, none when it does not exist; setting them
+// returns False on failure (a file of another owner).
+std::optional<unsigned> FileMode(const std::string& path);
+bool SetFileMode(const std::string& path, unsigned mode);
 
 // One entry of a folder listing.
 struct TFolderEntry {

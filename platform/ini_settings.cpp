@@ -4,6 +4,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <optional>
+
+#include "platform/files.h"
+
 namespace {
 
 QString IniKey(std::string_view group, std::string_view key) {
@@ -27,8 +31,14 @@ std::string ReadIniText(const std::string& path, std::string_view group, std::st
 }
 
 bool WriteIniText(const std::string& path, std::string_view group, std::string_view key, std::string_view value) {
+  // The file is written anew beside the old one and renamed over it: it keeps
+  // the old file's mode, and a new file is readable by its owner only, as
+  // settings may hold passwords.
+  const std::optional<unsigned> mode = FileMode(path);
   QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
   ini.setValue(IniKey(group, key), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
   ini.sync();
-  return ini.status() == QSettings::NoError;
+  if (ini.status() != QSettings::NoError) return false;
+  SetFileMode(path, mode.value_or(0600));
+  return true;
 }

@@ -10,6 +10,7 @@
 // cannot be read or holds no such key.
 std::string ReadIniText(const std::string& path, std::string_view group, std::string_view key,
                         std::string_view def);
-// Sets group/key to value in the INI file at path, creating the file; False
+// Sets group/key to value in the INI file at path, creating the file
+// readable by its owner only; a file that is there keeps its mode. False
 // when it cannot be written.
 bool WriteIniText(const std::string& path, std::string_view group, std::string_view key, std::string_view value);

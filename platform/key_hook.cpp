@@ -25,6 +25,8 @@ std::mutex& HookLock() {
   return lock;
 }
 
+int g_suspended = 0;  // GUI thread only
+
 std::vector<THookEntry>& Hooks() {
   static std::vector<THookEntry> hooks;
   return hooks;
@@ -52,7 +54,7 @@ class TKeyFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     const std::int32_t vk = VirtualKeyFromQtKey(key->key(), static_cast<unsigned>(key->modifiers().toInt()));
     const std::int32_t ch = KeyChar(key->text());
-    if (vk == 0 && ch == 0) return false;
+    if ((vk == 0 && ch == 0) || KeyHooksSuspended()) return false;
     return DispatchKeyHooks(vk, ch);
   }
 };
@@ -63,6 +65,10 @@ QPointer<TKeyFilter>& Filter() {
 }
 
 }  // namespace
+
+TKeyHooksSuspended::TKeyHooksSuspended() { ++g_suspended; }
+TKeyHooksSuspended::~TKeyHooksSuspended() { --g_suspended; }
+bool KeyHooksSuspended() { return g_suspended > 0; }
 
 extern "C" void PosRegisterKeyHook(TKeyHookProc hook, void* context, std::int32_t add) {
   if (!hook) return;
@@ -104,7 +110,7 @@ bool DispatchKeyHooks(std::int32_t virtualKey, std::int32_t keyChar) {
 void SynthesizeKeyPress(std::int32_t virtualKey) {
   PostToMainThread([virtualKey] {
     const std::int32_t ch = virtualKey == VK_RETURN ? '\r' : 0;
-    if (DispatchKeyHooks(virtualKey, ch)) return;
+    if (!KeyHooksSuspended() && DispatchKeyHooks(virtualKey, ch)) return;
     QWidget* target = QApplication::focusWidget();
     if (!target) target = QApplication::activeWindow();
     if (!target) return;

@@ -16,6 +16,18 @@ void EnableKeyHook();
 // Removes the filter; registered hooks stay registered.
 void DisableKeyHook();
 
+// While one lives (GUI thread), key presses are not offered to the hooks and
+// reach the focused widget: a modal message box shown then is closed from
+// the keyboard, which a keyboard driver would otherwise take every key of.
+class TKeyHooksSuspended {
+ public:
+  TKeyHooksSuspended();
+  ~TKeyHooksSuspended();
+  TKeyHooksSuspended(const TKeyHooksSuspended&) = delete;
+  TKeyHooksSuspended& operator=(const TKeyHooksSuspended&) = delete;
+};
+bool KeyHooksSuspended();
+
 // Offers one key press to the hooks in order; True when one consumed it.
 bool DispatchKeyHooks(std::int32_t virtualKey, std::int32_t keyChar);
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "platform/key_hook.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,6 +26,10 @@ QMessageBox::Icon BoxIcon(TMessageIcon icon) {
   }
 }
 
+// Texts come from outside files too (goods names, paths): shown as they are,
+// never read as markup.
+void Prepare(QMessageBox& box) { box.setTextFormat(Qt::PlainText); }
+
 }  // namespace
 
 void SetMessageSink(TMessageSink sink) { Sink() = std::move(sink); }
@@ -35,11 +40,15 @@ void ShowMessageBox(std::string_view text, std::string_view caption, TMessageIco
     return;
   }
   QMessageBox box(BoxIcon(icon), Q(caption), Q(text), QMessageBox::Ok);
+  Prepare(box);
+  TKeyHooksSuspended keysToTheBox;
   box.exec();
 }
 
 bool AskYesNo(std::string_view text, std::string_view caption) {
   if (Sink()) return Sink()(TMessageRequest{std::string(text), std::string(caption), TMessageIcon::Question, true});
   QMessageBox box(QMessageBox::Question, Q(caption), Q(text), QMessageBox::Yes | QMessageBox::No);
+  Prepare(box);
+  TKeyHooksSuspended keysToTheBox;
   return box.exec() == QMessageBox::Yes;
 }

@@ -21,6 +21,8 @@ using TMessageSink = std::function<bool(const TMessageRequest&)>;
 // Installs a sink in place of the real dialogs; an empty function removes it.
 void SetMessageSink(TMessageSink sink);
 
+// The boxes show their text as plain text. While one is shown, key presses
+// reach it rather than the keyboard drivers' hooks.
 // A modal box with an OK button; returns when it is closed.
 void ShowMessageBox(std::string_view text1251, std::string_view caption1251 = {},
                     TMessageIcon icon = TMessageIcon::None);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/paths.h"
 
@@ -14,19 +15,30 @@ std::string LockFolder() {
   return runtime && *runtime ? std::string(runtime) : std::string("/tmp");
 }
 
+std::string LockFileName(std::string_view name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return std::string(name);
+  return std::string(name) + "-" + std::to_string(::getuid());
+}
+
 TSingleInstance::TSingleInstance(std::string_view name, std::string folder)
-    : path_(JoinPath(folder.empty() ? LockFolder() : folder, name)) {
-  // Read-only is enough for flock, so a lock file left by another user in a
-  // shared folder still locks; the existing file is tried first, as a shared
-  // sticky folder may refuse to create over a file of another owner.
-  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+    : path_(folder.empty() ? JoinPath(LockFolder(), LockFileName(name)) : JoinPath(folder, name)) {
+  // Read-only is enough for flock; the existing file is tried first, as a
+  // sticky folder may refuse to create over it. A link is never followed, so
+  // the lock cannot be pointed at a file elsewhere.
+  int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && errno == EEXIST) fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // made meanwhile
+  if (fd < 0) {
+    openError_ = errno != 0 ? errno : EIO;
+    return;
+  }
   int r;
   do {
     r = flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
+    if (errno != EWOULDBLOCK) openError_ = errno;  // not held by another: the lock cannot work
     close(fd);
     return;
   }

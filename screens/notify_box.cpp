@@ -35,6 +35,8 @@ TNotifyBox::TNotifyBox()
   Label1 = new QLabel(this);
   Label1->move(kNoticeLabelLeft, kNoticeLabelTop);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // Goods names and paths from outside files reach the notices: never markup.
+  Label1->setTextFormat(Qt::PlainText);
   QFont font(QStringLiteral("Courier New"));
   font.setPixelSize(19);
   font.setBold(true);

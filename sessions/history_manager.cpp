@@ -178,9 +178,11 @@ bool THistoryManager::CloseSession(TSessionHeader& header) {
   const std::string name = FileName;
   if (name.empty()) return false;
   bool ok = true;
-  // The file keeps how the session ended, whatever its name becomes.
+  // The file keeps how the session ended, whatever its name becomes: the
+  // final header is on the disk before the name tells the session closed,
+  // and the new name is on the disk before this returns.
   Header.State = header.State;
-  if (!WriteHeader()) {
+  if (!WriteHeader() || !FileHandle || !FileHandle->Sync()) {
     ShowHistoryMessage(Cp("Не удалось записать итоговое состояние смены в файл : ") + BaseName(name));
     ok = false;
   }
@@ -191,6 +193,8 @@ bool THistoryManager::CloseSession(TSessionHeader& header) {
       ShowHistoryMessage(Cp("Не удалось переименовать файл данных смены : ") + BaseName(name) + " -> " +
                          BaseName(target));
       ok = false;
+    } else {
+      SyncFolder(SessionsFolder);
     }
   }
   header.State = ssClosed;

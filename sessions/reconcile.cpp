@@ -16,18 +16,14 @@ void ShowReconcileNotice(const std::string& text) { ShowNotice(text); }
 }  // namespace
 
 TRegisterReply ExchangeRegisterStatus(TRegisterStatus& status) {
-  // A device that is closed and not mandatory is passed over, so it answers nothing either.
-  bool answering = false;
-  if (DeviceManager) {
-    for (const TDeviceListItem& item : DeviceManager->Devices()) {
-      const TDevice& device = *item.Device;
-      if (device.Handles(kReadRegisterStatusCommand) && (device.Opened || device.Mandatory != 0)) answering = true;
-    }
-  }
-  if (!answering) return TRegisterReply::NotAnswered;
-  return DeviceManager->SendCommand(kReadRegisterStatusCommand, &status, kRegisterStatusSize)
-             ? TRegisterReply::Answered
-             : TRegisterReply::Failed;
+  if (!DeviceManager) return TRegisterReply::NotAnswered;
+  // Only a device that carried the command out has compared anything: a
+  // failure that is ignored (a device that is not mandatory) leaves the
+  // record as it was sent.
+  int succeeded = 0;
+  if (!DeviceManager->SendCommand(kReadRegisterStatusCommand, &status, kRegisterStatusSize, &succeeded))
+    return TRegisterReply::Failed;
+  return succeeded > 0 ? TRegisterReply::Answered : TRegisterReply::NotAnswered;
 }
 
 std::string RegisterFailureNotice() {

@@ -19,7 +19,7 @@ constexpr std::uint8_t kReadRegisterStatusCommand = 22;
 // How the devices took a status exchange.
 enum class TRegisterReply {
   Failed,       // a mandatory device failed
-  NotAnswered,  // no device handles the command: the record is as it was sent
+  NotAnswered,  // no device carried the command out: the record is as it was sent
   Answered,
 };
 

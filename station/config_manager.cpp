@@ -5,6 +5,7 @@
 
 #include "station/notice.h"
 #include "platform/paths.h"
+#include "station/bank_list_provider.h"
 #include "station/firm_settings.h"
 #include "station/number_text.h"
 
@@ -16,12 +17,19 @@ constexpr TRecordTag kSettingsTag = MakeTag(crSettings, sizeof(TStationSettings)
 
 void ConfigMessage(std::string_view utf8) { ShowModalMessage(Cp(utf8)); }
 
-TOpenOptions HeldFile(TOpenMode mode) {
+// POS.dat holds the user records with their passwords: made private.
+TOpenOptions HeldFile(TOpenMode mode, bool secret = false) {
   TOpenOptions o;
   o.Mode = mode;
   o.Write = true;
   o.Exclusive = true;
+  o.Private = secret;
   return o;
+}
+
+// A settings block shorter than its size is never read past its end.
+const void* DeviceSettings(const TDevice& device) {
+  return device.Settings.size() >= device.SettingsSize ? device.Settings.data() : nullptr;
 }
 
 std::vector<char> DeviceBody(std::string_view libraryPath, const void* settings, std::uint32_t settingsSize) {
@@ -68,7 +76,7 @@ void TConfigManager::CreateDefaults() {
   NewConfiguration = true;
   // Opened or created, never truncated: a POS.dat that is there already keeps
   // its records and is read as it is.
-  DataHandle = OpenFile(dataPath_, HeldFile(TOpenMode::OpenOrCreate));
+  DataHandle = OpenFile(dataPath_, HeldFile(TOpenMode::OpenOrCreate, true));
   if (!DataHandle) {
     ConfigMessage("Невозможно создать файл конфигурации. Приняты установки по умолчанию.");
     return;
@@ -76,8 +84,12 @@ void TConfigManager::CreateDefaults() {
   const std::int64_t size = DataHandle->Size();
   DataSize = size > 0 && size <= 0xFFFFFFFF ? static_cast<std::uint32_t>(size) : 0;
   DataPosition = 0;
-  if (DataSize == 0) WriteDefaultSettings();
-  ConfigMessage("Не обнаружен файл конфигурации. Приняты установки по умолчанию.");
+  // Only a POS.dat made from the defaults is news: one that was there keeps
+  // its settings and is read as it is.
+  if (DataSize == 0) {
+    WriteDefaultSettings();
+    ConfigMessage("Не обнаружен файл конфигурации. Приняты установки по умолчанию.");
+  }
 }
 
 bool TConfigManager::WriteDefaultSettings() {
@@ -185,8 +197,28 @@ bool TConfigManager::LoadRecords(const TConfigRecordProc& callback) {
   return true;
 }
 
+bool TConfigManager::AddDevice(TDevice& device) {
+  if (device.RecordKey != 0) return false;
+  const std::int32_t key = AppendDeviceRecord(device.LibraryPath(), DeviceSettings(device), device.SettingsSize);
+  if (key == 0) return false;
+  device.SetId(key);
+  return true;
+}
+
+bool TConfigManager::UpdateDevice(const TDevice& device) {
+  return device.RecordKey != 0 &&
+         RewriteDeviceRecord(device.RecordKey, device.LibraryPath(), DeviceSettings(device), device.SettingsSize);
+}
+
+bool TConfigManager::DeleteDevice(const TDevice& device) {
+  return device.RecordKey != 0 && DeleteDeviceRecord(device.RecordKey, device.SettingsSize);
+}
+
 bool TConfigManager::SaveSettings(const TStationSettings& settings) {
-  return RewriteRecord(0, &settings, sizeof settings);
+  if (!RewriteRecord(0, &settings, sizeof settings)) return false;
+  // The bank list's copier looks into the mail folder saved.
+  SetBankMailFolder(GetField(settings.MailFolder));
+  return true;
 }
 
 std::int32_t TConfigManager::AppendDeviceRecord(std::string_view libraryPath, const void* settings,

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "station/device.h"
 #include "station/notify_object.h"
 #include "station/record_tag.h"
 #include "station/station_settings.h"
@@ -60,26 +61,11 @@ class TConfigManager : public TNotifyObject {
   bool RewriteDeviceRecord(std::int32_t key, std::string_view libraryPath, const void* settings,
                            std::uint32_t settingsSize);
   bool DeleteDeviceRecord(std::int32_t key, std::uint32_t settingsSize);
-  // The same for a device object with RecordKey, LibraryPath, Settings,
-  // SettingsSize and SetId(key).
-  template <typename Device>
-  bool AddDevice(Device& device) {
-    if (device.RecordKey != 0) return false;
-    const std::int32_t key =
-        AppendDeviceRecord(PathText(device.LibraryPath), SettingsData(device.Settings), device.SettingsSize);
-    if (key == 0) return false;
-    device.SetId(key);
-    return true;
-  }
-  template <typename Device>
-  bool UpdateDevice(Device& device) {
-    return device.RecordKey != 0 && RewriteDeviceRecord(device.RecordKey, PathText(device.LibraryPath),
-                                                        SettingsData(device.Settings), device.SettingsSize);
-  }
-  template <typename Device>
-  bool DeleteDevice(Device& device) {
-    return device.RecordKey != 0 && DeleteDeviceRecord(device.RecordKey, device.SettingsSize);
-  }
+  // The same for an installed device: its record key, driver path, settings
+  // block and size. AddDevice gives the device its key.
+  bool AddDevice(TDevice& device);
+  bool UpdateDevice(const TDevice& device);
+  bool DeleteDevice(const TDevice& device);
 
   // User records: Number is the record's key. AddUser gives the key, 0 on failure.
   std::int32_t AddUser(TUserRecord& user);
@@ -116,17 +102,6 @@ class TConfigManager : public TNotifyObject {
 
   bool SeekFirmSettings(std::uint32_t offset);
   bool ReadFirmSettings(std::uint32_t offset, void* buffer, std::uint32_t count, std::uint32_t* done);
-
-  template <std::size_t N>
-  static std::string_view PathText(const char (&path)[N]) {
-    return std::string_view(path, FieldLength(path, N));
-  }
-  static std::string_view PathText(std::string_view path) { return path; }
-  static const void* SettingsData(const void* settings) { return settings; }
-  template <typename Container>
-  static auto SettingsData(const Container& settings) -> decltype(settings.data(), (const void*)nullptr) {
-    return settings.data();
-  }
 
   std::unique_ptr<TFileHandle> DataHandle;
   std::unique_ptr<TFileHandle> IniHandle;  // kept with the manager, so a second manager cannot close it

@@ -137,24 +137,28 @@ void TDeviceManager::CloseAll() {
   for (std::size_t i = FDevices.size(); i-- > 0;) FDevices[i].Device->Close();
 }
 
-bool TDeviceManager::SendCommand(std::uint8_t code, const void* data, std::int32_t size) {
+bool TDeviceManager::SendCommand(std::uint8_t code, const void* data, std::int32_t size, int* succeeded) {
   TBusyScope busy(*this, true);
   bool result = true;
+  int done = 0;
   for (auto& item : FDevices) {
     TDevice& d = *item.Device;
     if (!d.Handles(code)) continue;
     if (d.Opened) {
-      if (!d.Execute(code, data, size) && d.Mandatory) result = false;
-    } else if (d.Mandatory) {
-      if (d.Open(nullptr) && d.Opened) {
-        if (!d.Execute(code, data, size)) result = false;
-      } else {
+      if (d.Execute(code, data, size))
+        ++done;
+      else if (d.Mandatory)
         result = false;
-      }
+    } else if (d.Mandatory) {
+      if (d.Open(nullptr) && d.Opened && d.Execute(code, data, size))
+        ++done;
+      else
+        result = false;
     } else if ((code == dcModeChanged || code == dcShowText) && d.IsKeyboard()) {
-      d.Execute(code, data, size);
+      if (d.Execute(code, data, size)) ++done;
     }
   }
+  if (succeeded) *succeeded = done;
   return result;
 }
 

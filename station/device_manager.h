@@ -58,7 +58,10 @@ class TDeviceManager {
   void CloseAll();
   // Sends a device command to every device that declares it, in installation
   // order; False when a mandatory device failed or could not be reopened.
-  bool SendCommand(std::uint8_t code, const void* data, std::int32_t size);
+  // When succeeded is given it receives how many devices returned True, so a
+  // caller can tell a command nobody carried out from one that was done (a
+  // failure of a device that is not mandatory still gives True).
+  bool SendCommand(std::uint8_t code, const void* data, std::int32_t size, int* succeeded = nullptr);
   // Device command 23 with the mode number in the data argument.
   bool SendModeChanged(std::int32_t mode) { return SendCommand(dcModeChanged, POS_MODE_TO_DATA(mode), 0); }
   // The text typed on the touch-screen driver's keyboard; without one the

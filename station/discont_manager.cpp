@@ -308,12 +308,13 @@ bool TDiscontManager::ApplyCard(const std::string& code, bool& marks) {
   return true;
 }
 
-Currency TDiscontManager::ItemDiscount(TSaleItem& line, const TDiscountDocument& document) {
+Currency TDiscontManager::LineDiscount(TDiscountLine& line, const TDiscountDocument& document) {
   const auto link = Links.find(std::to_string(line.Code));
   if (link == Links.end() || link->second.SchemeIds.empty()) return 0;
-  PutField(line.CardCode, "");
-  PutField(line.DiscountText, "");
-  PutField(line.ClientName, "");
+  line.Linked = true;
+  line.CardCode.clear();
+  line.DiscountText.clear();
+  line.ClientName.clear();
   line.SchemeId = 0;
 
   std::vector<const TAbstractDiscount*> candidates;
@@ -353,11 +354,11 @@ Currency TDiscontManager::ItemDiscount(TSaleItem& line, const TDiscountDocument&
   }
   if (!winner) return 0;
 
-  PutField(line.DiscountText, winner->Description() + " " + Format("%g", {Fixed(best)}) + "%");
+  line.DiscountText = winner->Description() + " " + Format("%g", {Fixed(best)}) + "%";
   line.SchemeId = winner->Id;
   if (winner->Card) {
-    PutField(line.CardCode, winner->Card->CardCode);
-    PutField(line.ClientName, winner->Card->Name);
+    line.CardCode = winner->Card->CardCode;
+    line.ClientName = winner->Card->Name;
   }
   return best;
 }

@@ -17,8 +17,8 @@
 
 #include "platform/currency.h"
 #include "platform/text.h"
-#include "sessions/sale_records.h"
 #include "station/client_card.h"
+#include "station/discount_line.h"
 #include "station/discount_link.h"
 #include "station/discount_scheme.h"
 #include "station/notify_object.h"
@@ -59,9 +59,26 @@ class TDiscontManager : public TNotifyObject {
   // scheme that marks its client.
   bool ApplyCard(const std::string& code, bool& marks);
   std::int32_t AppliedCardCount() const { return static_cast<std::int32_t>(AppliedCards.size()); }
-  // The discount percent of the line, writing its discount text, scheme,
-  // card code and client name; 0 and the line untouched without a link.
-  Currency ItemDiscount(TSaleItem& line, const TDiscountDocument& document);
+  // The discount percent of the line, giving its discount text, scheme, card
+  // code and client name; 0 and nothing given (Linked False) without a link.
+  Currency LineDiscount(TDiscountLine& line, const TDiscountDocument& document);
+  // The same for a document's item line (Code, Quantity and the fixed fields
+  // DiscountText, CardCode, ClientName, SchemeId): the line is left untouched
+  // without a link.
+  template <typename Item>
+  Currency ItemDiscount(Item& item, const TDiscountDocument& document) {
+    TDiscountLine line;
+    line.Code = item.Code;
+    line.Quantity = item.Quantity;
+    const Currency percent = LineDiscount(line, document);
+    if (line.Linked) {
+      PutField(item.DiscountText, line.DiscountText);
+      PutField(item.CardCode, line.CardCode);
+      PutField(item.ClientName, line.ClientName);
+      item.SchemeId = line.SchemeId;
+    }
+    return percent;
+  }
 
   // The choice rule in force: DiscountChoice of the station settings, read at each use.
   static std::int32_t ChoiceMode();

@@ -25,7 +25,22 @@ std::string NextField(std::string_view& line) {
 Currency ParseMoney(std::string_view text) {
   text = TrimText(text);
   const char sep = text.find(',') != std::string_view::npos ? ',' : '.';
-  return ParseCurrency(text, sep).value_or(0);
+  // Digits past the fourth decimal round the amount half up, away from zero.
+  const std::size_t at = text.find(sep);
+  bool up = false;
+  if (at != std::string_view::npos && text.size() - at - 1 > 4) {
+    const std::string_view rest = text.substr(at + 5);
+    for (char c : rest)
+      if (c < '0' || c > '9') return 0;
+    up = rest[0] >= '5';
+    text = text.substr(0, at + 5);
+  }
+  const std::optional<Currency> value = ParseCurrency(text, sep);
+  if (!value) return 0;
+  if (!up) return *value;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) return *value == std::numeric_limits<Currency>::min() ? *value : *value - 1;
+  return *value == std::numeric_limits<Currency>::max() ? *value : *value + 1;
 }
 
 std::int32_t TakeNumber(std::string_view& text) {

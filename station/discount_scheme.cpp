@@ -142,7 +142,7 @@ std::unique_ptr<TAbstractDiscount> TAbstractDiscount::CreateFor(const TAbstractD
   return copy;
 }
 
-Currency TAbstractDiscount::Percent(const TSaleItem& line, const TDiscountDocument& document) const {
+Currency TAbstractDiscount::Percent(const TDiscountLine& line, const TDiscountDocument& document) const {
   switch (DiscountType) {
     case dtFixed:
       return FixedPercent;

@@ -12,7 +12,7 @@
 
 #include "platform/currency.h"
 #include "platform/datetime.h"
-#include "sessions/sale_records.h"
+#include "station/discount_line.h"
 
 class TDisClientFull;
 
@@ -56,7 +56,7 @@ class TAbstractDiscount {
   bool NeedsCard() const { return DiscountType == dtFixed || DiscountType == dtAccumulated; }
 
   // The percent for the line of the document; 0 means the scheme gives nothing.
-  Currency Percent(const TSaleItem& line, const TDiscountDocument& document) const;
+  Currency Percent(const TDiscountLine& line, const TDiscountDocument& document) const;
   // "тип:%d схема:%d имя:%s клиент:%s" with the client of the bound card, or "нет".
   std::string Description() const;
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -43,20 +44,19 @@ std::vector<TDeskLine> SplitDeskLines(std::string_view text) {
 
 std::vector<TDeskEntry> ParseDeskList(std::string_view text) {
   const std::vector<TDeskLine> lines = SplitDeskLines(text);
+  // The folder of a number text is that of its first line, the letter case
+  // of the text not counting: one pass keeps the first folder of each.
+  std::unordered_map<std::string, const std::string*> firstFolder;
+  firstFolder.reserve(lines.size());
+  for (const TDeskLine& l : lines)
+    if (l.HasName) firstFolder.emplace(Upper1251(l.Name), &l.Value);
   std::vector<TDeskEntry> desks;
   desks.reserve(lines.size());
   for (const TDeskLine& l : lines) {
     TDeskEntry e;
     e.Number = DigitsToInt(l.Name.data(), static_cast<int>(l.Name.size()));
-    // The folder of a number text is that of its first line.
-    std::string folder;
-    for (const TDeskLine& first : lines) {
-      if (first.HasName && SameText1251(first.Name, l.Name)) {
-        folder = first.Value;
-        break;
-      }
-    }
-    PutField(e.DeskFolder, folder);
+    const auto it = firstFolder.find(Upper1251(l.Name));
+    PutField(e.DeskFolder, it == firstFolder.end() ? std::string_view() : std::string_view(*it->second));
     desks.push_back(e);
   }
   return desks;

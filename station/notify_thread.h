@@ -34,7 +34,9 @@ class TNotifyThread {
 
   // The folder to watch, as the mail folder setting holds it (Windows-1251,
   // Windows form; empty for none). The first call starts the thread, later
-  // ones wake it to take the new folder.
+  // ones wake it to take the new folder. A folder that is, or holds, the
+  // program folder, its SESSIONS folder or the report or copy folder is not
+  // watched (every file in it would be taken or deleted): a notice names it.
   void SetFolder(std::string_view folder1251);
 
   // Timings (tests shorten them): the wait of one readiness probe, the longest
@@ -45,10 +47,16 @@ class TNotifyThread {
   // Number of scans done so far (tests wait on it).
   int ScanCount() const { return scans_.load(); }
 
+  // Whether another process holds a file open: 1 yes, 0 no, -1 cannot be told
+  // (FileHeldOpenElsewhere unless a test sets another; set before SetFolder).
+  using THeldOpenProbe = int (*)(const std::string& path);
+  void SetHeldOpenProbe(THeldOpenProbe probe) { heldOpen_ = probe; }
+
  private:
   void Execute();
-  void ScanFolder(const std::string& folder);
-  void ProcessFiles(const std::string& folder, const std::vector<TFolderEntry>& entries);
+  // watch: the folder's watch, null when it cannot be watched.
+  void ScanFolder(const std::string& folder, TDirWatch* watch);
+  void ProcessFiles(const std::string& folder, const std::vector<TFolderEntry>& entries, TDirWatch* watch);
   void DispatchFile(const std::string& folder, const std::string& name);
   // Sleeps one probe wait; False when a stop was requested meanwhile.
   bool ProbeSleep();
@@ -65,4 +73,6 @@ class TNotifyThread {
   std::condition_variable sleepWake_;
   std::atomic<int> probeMs_{1000}, rescanMs_{20000}, pollMs_{5000};
   std::atomic<int> scans_{0};
+  THeldOpenProbe heldOpen_ = &FileHeldOpenElsewhere;
+  bool changedMeanwhile_ = false;  // a change came during a scan's probes (watcher thread)
 };

@@ -100,8 +100,12 @@ std::vector<TUserRecord> LoadUsersFile(const std::string& folder) {
   const std::string txt = ResolveCaseInsensitive(folder, "users.txt");
   if (IsRegularFile(txt)) {
     const std::string dat = ResolveCaseInsensitive(folder, "users.dat");
+    // The users' passwords are in it: readable by the station's user only,
+    // unless the file it replaces was given another mode.
+    const std::optional<unsigned> mode = FileMode(dat);
     if (FileExists(dat)) DeleteFile(dat);
-    RenameFile(txt, JoinPath(folder, "users.dat"), true);
+    const std::string taken = JoinPath(folder, "users.dat");
+    if (RenameFile(txt, taken, true)) SetFileMode(taken, mode.value_or(0600));
   }
   std::ifstream in(ResolveCaseInsensitive(folder, "users.dat"), std::ios::binary);
   if (!in) return {};

@@ -1,27 +1,32 @@
 // make_station: makes a folder ready to run the station in, with the
 // station's emulated devices.
 //
-//   make_station FOLDER [DRIVER_FOLDER]
+//   make_station [--without DRIVER]... FOLDER [DRIVER_FOLDER]
 //
 // FOLDER gets POS.dat (the default settings and one record per emulated
-// driver: fiscal register, keyboard, touch screen, customer display, scanner
-// and card reader), POS.ini, the mail and report folders, a sample goods catalog with
+// driver: fiscal register, card payment terminal, keyboard, touch screen,
+// customer display, scanner and card reader), POS.ini, the mail and report folders, a sample goods catalog with
 // piece and weight goods, empty discount catalogs, the back office's users
 // file, station.ini with the built-in users' passwords, and the FIFOs
 // scanner.fifo and card.fifo on which the scanner and the card reader listen. The drivers are taken from
 // DRIVER_FOLDER, by default the folder of this program (the build's bin
 // folder), and stored with their full paths. FOLDER must be new or empty; a
 // folder that holds anything is left alone, and a folder the tool could not
-// finish is emptied again.
+// finish is emptied again. --without leaves one of the drivers out, named
+// by its file without ".so" (fiscal_register, keyboard, touch_screen,
+// customer_display, line_reader, card_reader).
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drivers/card_terminal/card_terminal.h"
 #include "drivers/customer_display/customer_display.h"
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/line_reader/line_reader.h"
@@ -43,6 +48,7 @@
 namespace {
 
 std::vector<std::string> g_messages;
+std::vector<std::string> g_without;  // drivers left out, by file name
 
 bool Fail(const std::string& what) {
   std::fprintf(stderr, "make_station: %s\n", what.c_str());
@@ -83,6 +89,11 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
            PutField(s.TapePath, JoinPath(folder, "fiscal_tape.txt"));
          });
        }},
+      {"card_terminal.so",
+       [&](TDevice& d) {
+         return EditSettings<TCardTerminalSettings>(
+             d, [&](TCardTerminalSettings& s) { PutField(s.StatePath, JoinPath(folder, "card_terminal.state")); });
+       }},
       {"keyboard.so", nullptr},
       {"touch_screen.so", nullptr},
       {"customer_display.so",
@@ -94,6 +105,7 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
       {"card_reader.so", [&](TDevice& d) { return LineReaderOn(d, JoinPath(folder, "card.fifo")); }},
   };
   for (const TDriverSetup& setup : drivers) {
+    if (std::find(g_without.begin(), g_without.end(), setup.File) != g_without.end()) continue;
     const std::string path = JoinPath(driverFolder, setup.File);
     if (path.size() >= kDevicePathSize) return Fail(path + ": the path is longer than a device record holds");
     TDevice device(path);
@@ -106,11 +118,13 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
 }
 
 // Writes a file that must not be there yet.
-bool WriteNewFile(const std::string& path, const void* data, std::size_t size) {
+// A secret file (passwords) is readable by the station's user only.
+bool WriteNewFile(const std::string& path, const void* data, std::size_t size, bool secret = false) {
   if (FileExists(path)) return Fail(path + " is there already; nothing written");
   TOpenOptions o;
   o.Mode = TOpenMode::OpenOrCreate;
   o.Write = true;
+  o.Private = secret;
   auto file = OpenFile(path, o);
   if (!file || file->WriteAt(0, data, size) != size || !file->Sync()) return Fail("cannot write " + path);
   return true;
@@ -163,7 +177,7 @@ bool WriteUsersFile(const std::string& folder) {
     if (!line) return Fail("a sample user does not fit the users file");
     text += *line;
   }
-  return WriteNewFile(JoinPath(folder, "users.txt"), text.data(), text.size());
+  return WriteNewFile(JoinPath(folder, "users.txt"), text.data(), text.size(), true);
 }
 
 // The discount catalogs start empty: no schemes, links or cards until the
@@ -207,16 +221,32 @@ bool MakeStation(const std::string& folder, const std::string& driverFolder) {
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: make_station FOLDER [DRIVER_FOLDER]\n");
+  const char* const known[] = {"fiscal_register", "keyboard",    "touch_screen",
+                               "customer_display", "line_reader", "card_reader"};
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--without") == 0 && i + 1 < argc &&
+        std::find_if(std::begin(known), std::end(known), [&](const char* k) { return std::strcmp(k, argv[i + 1]) == 0; }) !=
+            std::end(known)) {
+      g_without.push_back(std::string(argv[++i]) + ".so");
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  if (args.empty() || args.size() > 2 || args[0][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: make_station [--without DRIVER]... FOLDER [DRIVER_FOLDER]\n"
+                 "  DRIVER: fiscal_register, keyboard, touch_screen, customer_display, line_reader, card_reader\n");
     return 2;
   }
   std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
-  const std::string folder = std::filesystem::absolute(argv[1], ec).lexically_normal().string();
+  // A folder made here is the station user's alone: it holds the passwords.
+  if (!std::filesystem::exists(args[0], ec) && std::filesystem::create_directories(args[0], ec))
+    std::filesystem::permissions(args[0], std::filesystem::perms::owner_all, ec);
+  const std::string folder = std::filesystem::absolute(args[0], ec).lexically_normal().string();
   const std::string driverFolder =
-      argc > 2 ? std::filesystem::absolute(argv[2], ec).lexically_normal().string()
-               : QCoreApplication::applicationDirPath().toStdString();
+      args.size() > 1 ? std::filesystem::absolute(args[1], ec).lexically_normal().string()
+                      : QCoreApplication::applicationDirPath().toStdString();
   if (!std::filesystem::is_directory(folder, ec)) return Fail("cannot create the folder " + folder), 1;
   if (FileExists(ResolveCaseInsensitive(folder, "POS.dat")))
     return Fail(folder + " holds a station already (POS.dat); nothing changed"), 1;

@@ -11,9 +11,11 @@
 #include "platform/text.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 std::int32_t FillDeviceInfo(TDeviceInfo* info, std::int32_t size, const char* name,
                             std::initializer_list<int> commands, std::uint32_t settingsSize, std::uint32_t flags,
@@ -71,6 +73,19 @@ bool WriteWhole(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReplaceWhole(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".new";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteWhole(fd, bytes) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
   }
   return true;
 }

@@ -70,3 +70,11 @@ void Utf8ToField(char* field, std::size_t n, const std::string& utf8);
 // Writes all bytes to a file descriptor through short writes and EINTR;
 // False when the file took less.
 bool WriteWhole(int fd, const std::string& bytes);
+
+// Writes bytes whole into a new file beside path, flushed, that then
+// replaces the file at path, so a power cut leaves the old or the new
+// contents; False (path untouched) when that failed.
+bool ReplaceWhole(const std::string& path, const std::string& bytes);
+
+// What reading a driver's state file found.
+enum class TStateLoad { Loaded, Missing, Broken };

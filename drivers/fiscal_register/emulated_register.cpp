@@ -195,10 +195,13 @@ bool TEmulatedRegister::OpenSession(const void* data, std::int32_t size) {
 }
 
 bool TEmulatedRegister::CloseSession(const void* data, std::int32_t size) {
-  // The close without data before every opening: nothing to do.
-  if (size == 0) return true;
+  // The close without data, sent before every opening, takes the Z report
+  // of a session still open (its Z report was refused); with no session
+  // open it does nothing.
+  if (size == 0 && !counters_.SessionOpen) return true;
   TSessionHeader header;
-  if (!Take(header, data, size) || !counters_.SessionOpen || check_.Kind != TCheckKind::None) return false;
+  if ((size != 0 && !Take(header, data, size)) || !counters_.SessionOpen || check_.Kind != TCheckKind::None)
+    return false;
   TRegisterCounters next = counters_;
   next.SessionOpen = false;
   next.DocumentCounter += 1;

@@ -1,8 +1,5 @@
 #include "drivers/fiscal_register/register_counters.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -62,14 +59,5 @@ bool SaveRegisterCounters(const std::string& path, const TRegisterCounters& c) {
        << "CheckCounter=" << c.CheckCounter << "\r\n"
        << "SalesTotal=" << FormatCurrency(c.SalesTotal, 4, '.') << "\r\n"
        << "SessionOpen=" << (c.SessionOpen ? 1 : 0) << "\r\n";
-  const std::string temporary = path + ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = WriteWhole(fd, text.str()) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceWhole(path, text.str());
 }

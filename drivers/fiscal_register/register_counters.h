@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "drivers/driver_kit/driver_kit.h"
 #include "platform/currency.h"
 
 struct TRegisterCounters {
@@ -16,8 +17,6 @@ struct TRegisterCounters {
   Currency SalesTotal = 0;
   bool SessionOpen = false;
 };
-
-enum class TStateLoad { Loaded, Missing, Broken };
 
 // Reads the state file; Broken when a value is missing or malformed.
 TStateLoad LoadRegisterCounters(const std::string& path, TRegisterCounters& counters);

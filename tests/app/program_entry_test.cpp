@@ -2,6 +2,8 @@
 // SIGINT that runs the station's shut-down.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +12,8 @@
 
 #include "station/config_manager.h"
 #include "station/firm_settings.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/journal_server.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/station_process.h"
@@ -92,6 +96,37 @@ TEST_F(ProgramEntryTest, ASecondInstanceEndsAtOnceWithoutAnySign) {
   ASSERT_TRUE(third.Signal(SIGTERM));
   ASSERT_TRUE(third.WaitForExit());
   EXPECT_EQ(third.ExitCode(), 0) << third.Output();
+}
+
+TEST_F(ProgramEntryTest, TheRunningStationKeepsAConnectionToTheMonitoringServerOfItsSettings) {
+  TJournalServer server;
+  station_.Write("station.ini", "[Software\\Dravik\\Halvesta\\Neighbourhood\\Morvex]\nHost=127.0.0.1\nPort=" +
+                                    std::to_string(server.Port()) + "\n");
+  TStationProcess pos(station_.Path(), runtime_.Path());
+  ASSERT_TRUE(pos.Start());
+  ASSERT_TRUE(WaitForLoginMode(pos)) << pos.Output();
+  ASSERT_TRUE(SpinUntil([&] { return server.Accepted() == 1 || !pos.Running(); }));
+  EXPECT_TRUE(pos.Running());
+
+  // Gone and back: the station connects again by itself.
+  server.Stop();
+  ASSERT_TRUE(server.Restart());
+  ASSERT_TRUE(SpinUntil([&] { return server.Accepted() == 2 || !pos.Running(); }));
+  ASSERT_TRUE(pos.Signal(SIGTERM));
+  ASSERT_TRUE(pos.WaitForExit());
+  EXPECT_EQ(pos.ExitCode(), 0) << pos.Output();
+}
+
+TEST_F(ProgramEntryTest, ALockFileThatCannotBeOpenedIsToldAndEndsTheProgramWithAnError) {
+  // A link made in its place beforehand: never followed.
+  ASSERT_EQ(::symlink(runtime_.File("elsewhere/lock").c_str(), runtime_.File("Point_Of_Sale_Process").c_str()), 0);
+  probe_.ClearLog();
+  TStationProcess pos(station_.Path(), runtime_.Path());
+  ASSERT_TRUE(pos.Start());
+  ASSERT_TRUE(pos.WaitForExit(5000));
+  EXPECT_NE(pos.ExitCode(), 0);
+  EXPECT_NE(pos.Output().find("cannot open the single-instance lock file"), std::string::npos) << pos.Output();
+  EXPECT_TRUE(probe_.Log().empty()) << "nothing was started";
 }
 
 TEST_F(ProgramEntryTest, ABrokenConfigurationEndsTheProgramWithoutOpeningAnyDevice) {

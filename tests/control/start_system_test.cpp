@@ -12,6 +12,12 @@
 #include "platform/application.h"
 #include "platform/text.h"
 #include "sessions/history_manager.h"
+#include "sessions/session_report.h"
+#include "sessions/morvex_connection.h"
+#include "sessions/morvex_gate.h"
+#include "sessions/session_state.h"
+#include "station/clock_watch.h"
+#include "station/bank_list_provider.h"
 #include "station/config_manager.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"
@@ -24,6 +30,7 @@
 #include "station/station_state.h"
 #include "station/user_manager.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/journal_recorder.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/probe_driver.h"
 #include "tests/support/temp_folder.h"
@@ -158,6 +165,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   EXPECT_EQ(AllowedCommands, ModeCommands(cmLogin));
   EXPECT_TRUE(ItemsManager->QuantityCallback);
   EXPECT_TRUE(ItemsManager->SumCallback);
+  EXPECT_EQ(InterimReportHook, &WriteHistoryInterimReport);
 
   // Queued, not sent: nothing ran before the loop.
   EXPECT_TRUE(g_dispatched.empty());
@@ -172,6 +180,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   StopSystem();
   for (const void* m : Managers()) EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
+  EXPECT_EQ(InterimReportHook, nullptr);
 }
 
 TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin) {
@@ -185,6 +194,45 @@ TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin
   EXPECT_TRUE(SendPOSCommand(pcEnter, "1", 1));
   ASSERT_EQ(g_dispatched.size(), 1u);
   EXPECT_EQ(g_dispatched[0].Mode, cmLogin);
+}
+
+TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {
+  Configure();
+  StartSystem();
+  SessionHeader.SessionNumber = 42;
+  TDateTime now = 0.5;
+  static TDateTime* clock;
+  clock = &now;
+  ClockTimeOfDayHook = [] { return *clock; };
+  StartClockWatch();
+  now += 10.0 / 86400;
+  CheckClockJump();
+  ClockTimeOfDayHook = nullptr;
+  SessionHeader = TSessionHeader{};
+  const std::string log = Folder().Read("timex.dat");
+  ASSERT_EQ(log.size(), sizeof(TClockJumpRecord));
+  TClockJumpRecord record;
+  std::memcpy(&record, log.data(), sizeof record);
+  EXPECT_EQ(record.SessionNumber, 42);
+  EXPECT_EQ(record.UserNumber, 0);
+}
+
+TEST_F(StartSystemTest, TheBankListCopierLooksIntoTheConfiguredMailFolder) {
+  TTempFolder mail, target;
+  Configure([&](TConfigManager& config) {
+    TStationSettings settings = DefaultStationSettings();
+    PutField(settings.MailFolder, mail.Path());
+    ASSERT_TRUE(config.SaveSettings(settings));
+  });
+  mail.Write("banks.txt", "1$A\r\n");
+  TBankListProvider provider(target.File("banks.dat"));
+  BankListProvider = &provider;
+  StartSystem();
+  BankListProvider = nullptr;
+  provider.RunCycle();
+  provider.RunCycle();
+  EXPECT_EQ(target.Read("banks.dat"), "1$A\r\n");
+  EXPECT_FALSE(mail.Exists("banks.txt"));
 }
 
 TEST_F(StartSystemTest, AnUnreadableConfigurationEndsTheProgramWithoutWindowOrOpenDevice) {
@@ -411,3 +459,19 @@ TEST_F(StartSystemTest, ADeviceRecordShorterThanItsPathFieldIsWrongDeviceData) {
 }
 
 }  // namespace
+
+TEST_F(StartSystemTest, StartUpInstallsTheProgramsJournalConnectionIntoTheGate) {
+  Configure();
+  {
+    // Without a connection made by the program, the sink in place stays.
+    TJournalRecorder journal;
+    StartSystem();
+    EXPECT_EQ(MorvexGate->GetSink(), &journal);
+    StopSystem();
+  }
+  TMorvexConnection connection{TMorvexSettings{}};
+  MorvexConnection = &connection;
+  StartSystem();
+  MorvexConnection = nullptr;
+  EXPECT_EQ(MorvexGate->GetSink(), &connection);
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "station/config_manager.h"
 #include "station/firm_settings.h"
@@ -66,6 +67,9 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   for (const char* name : {"POS.dat", "POS.ini", "station.ini", "users.txt", "X00000000_000001.dat", "SPISOK",
                            "BUFER", "scanner.fifo", "card.fifo"})
     EXPECT_TRUE(std::filesystem::exists(station + "/" + name)) << name;
+  // The passwords are the station user's alone.
+  EXPECT_EQ(*FileMode(station), 0700u);
+  for (const char* name : {"POS.dat", "station.ini", "users.txt"}) EXPECT_EQ(*FileMode(station + "/" + name), 0600u) << name;
 
   // A probe beside the emulated devices tells the mode the station is in.
   TProbeDriver probe(root, "probe.so", "commands=23\n");
@@ -84,8 +88,10 @@ TEST(StationRun, AMadeStationReachesTheLoginModeWithItsDevicesOpenAndStopsOnSigt
   EXPECT_TRUE(FifoHasReader(station + "/card.fifo"));
   EXPECT_TRUE(std::filesystem::exists(station + "/customer_display.txt"));
   EXPECT_TRUE(std::filesystem::exists(station + "/fiscal_register.state"));
+  EXPECT_TRUE(std::filesystem::exists(station + "/card_terminal.state"));
   // The users file was taken into use.
   EXPECT_TRUE(std::filesystem::exists(station + "/users.dat"));
+  EXPECT_EQ(FileMode(station + "/users.dat"), 0600u);
 
   // A scan and a card read are taken (and refused while nobody acts on them).
   EXPECT_TRUE(WriteLine(station + "/scanner.fifo", "4600000000017"));
@@ -146,6 +152,24 @@ TEST(StationRun, TheToolRefusesWrongArguments) {
   root.Write("busy/note.txt", "x");
   EXPECT_NE(RunBuiltProgram("make_station", {root.File("busy")}, &out), 0);
   EXPECT_NE(out.find("not empty"), std::string::npos) << out;
+  EXPECT_EQ(RunBuiltProgram("make_station", {"--without", "printer", root.File("t")}, &out), 2);
+}
+
+TEST(StationRun, TheToolLeavesOutTheDriversAsked) {
+  TTempFolder root;
+  const std::string station = root.File("station");
+  std::string out;
+  ASSERT_EQ(RunBuiltProgram("make_station", {"--without", "keyboard", "--without", "touch_screen", station}, &out), 0)
+      << out;
+  TMessageRecorder quiet;
+  TConfigManager config(station);
+  std::vector<std::string> drivers;
+  ASSERT_TRUE(config.LoadRecords([&](std::int32_t, std::int32_t type, const void* body, std::int32_t) {
+    if (type == crDevice) drivers.push_back(std::filesystem::path(GetField(static_cast<const char*>(body), 260)).filename());
+    return false;
+  }));
+  EXPECT_EQ(drivers, (std::vector<std::string>{"fiscal_register.so", "card_terminal.so", "customer_display.so", "line_reader.so",
+                                               "card_reader.so"}));
 }
 
 }  // namespace

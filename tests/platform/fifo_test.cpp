@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/files.h"
 #include "platform/ini_settings.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,4 +31,14 @@ TEST(IniSettings, WrittenValuesReadBackAndKeepTheOthers) {
   EXPECT_EQ(ReadIniText(ini, "Users", "AdministratorPassword", ""), "1111111");
   folder.Write("plain", "x");
   EXPECT_FALSE(WriteIniText(folder.File("plain/station.ini"), "Users", "CashierPassword", "1"));
+}
+
+TEST(IniSettings, ANewFileIsTheOwnersAloneAndARewrittenOneKeepsItsMode) {
+  TTempFolder folder;
+  const std::string ini = folder.File("station.ini");
+  ASSERT_TRUE(WriteIniText(ini, "Users", "CashierPassword", "3333333"));
+  EXPECT_EQ(FileMode(ini), 0600u);
+  ASSERT_TRUE(SetFileMode(ini, 0640));
+  ASSERT_TRUE(WriteIniText(ini, "Users", "CashierPassword", "7777777"));
+  EXPECT_EQ(FileMode(ini), 0640u);
 }

@@ -126,6 +126,27 @@ TEST(Files, MoveAcrossFileSystemsCopiesThenDeletes) {
   EXPECT_FALSE(FileExists(tmpl));
 }
 
+TEST(Files, AMoveByCopyLeavesASourceThatChangedDuringTheCopy) {
+  TTempFolder t;
+  t.Write("users.txt", std::string(100, 'a'));
+  t.Write("old", "old");
+  // Its writer goes on while the bytes so far are copied.
+  errno = 0;
+  EXPECT_FALSE(MoveByCopy(t.File("users.txt"), t.File("old"), true, [&] {
+    t.Write("users.txt", std::string(200, 'a'));
+  }));
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(t.Read("users.txt").size(), 200u);
+  EXPECT_EQ(t.Read("old"), "old");
+  // Unchanged, it moves; no temporary is left either way.
+  EXPECT_TRUE(MoveByCopy(t.File("users.txt"), t.File("old"), true));
+  EXPECT_EQ(t.Read("old").size(), 200u);
+  EXPECT_FALSE(t.Exists("users.txt"));
+  std::vector<TFolderEntry> entries;
+  ASSERT_TRUE(ListFolder(t.Path(), entries));
+  EXPECT_EQ(entries.size(), 1u);
+}
+
 TEST(Files, MasksMatchWithoutRegardToCase) {
   struct {
     const char* name;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +18,7 @@ TEST(SingleInstance, OneHolderAtATimeAndFreeAgainOnceReleased) {
     EXPECT_EQ(first.LockPath(), folder.File("Point_Of_Sale_Process"));
     TSingleInstance second("Point_Of_Sale_Process", folder.Path());
     EXPECT_FALSE(second.Acquired());
+    EXPECT_FALSE(second.Failed()) << "held, which is no failure";
     // Another name is another lock.
     TSingleInstance other("Other_Process", folder.Path());
     EXPECT_TRUE(other.Acquired());
@@ -41,6 +43,24 @@ TEST(SingleInstance, ALockFileThatCannotBeOpenedIsNoLock) {
   TTempFolder folder;
   TSingleInstance lock("Point_Of_Sale_Process", folder.File("missing"));
   EXPECT_FALSE(lock.Acquired());
+  EXPECT_TRUE(lock.Failed());
+}
+
+TEST(SingleInstance, ALinkInPlaceOfTheLockFileIsNotFollowed) {
+  // Made beforehand by someone else, pointing anywhere: to a file that the
+  // open would create, or to one that exists.
+  TTempFolder folder;
+  folder.Write("target", "keep");
+  for (const char* target : {"created", "target"}) {
+    SCOPED_TRACE(target);
+    ::unlink(folder.File("Point_Of_Sale_Process").c_str());
+    ASSERT_EQ(::symlink(folder.File(target).c_str(), folder.File("Point_Of_Sale_Process").c_str()), 0);
+    TSingleInstance lock("Point_Of_Sale_Process", folder.Path());
+    EXPECT_FALSE(lock.Acquired());
+    EXPECT_TRUE(lock.Failed());
+  }
+  EXPECT_FALSE(folder.Exists("created"));
+  EXPECT_EQ(folder.Read("target"), "keep");
 }
 
 TEST(SingleInstance, TheRuntimeFolderHoldsTheLockFiles) {
@@ -48,7 +68,10 @@ TEST(SingleInstance, TheRuntimeFolderHoldsTheLockFiles) {
   const std::string previous = saved ? saved : "";
   setenv("XDG_RUNTIME_DIR", "/run/user/test", 1);
   EXPECT_EQ(LockFolder(), "/run/user/test");
+  EXPECT_EQ(LockFileName("Point_Of_Sale_Process"), "Point_Of_Sale_Process");
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(LockFolder(), "/tmp");
+  // The shared folder: a name of this user's own.
+  EXPECT_EQ(LockFileName("Point_Of_Sale_Process"), "Point_Of_Sale_Process-" + std::to_string(::getuid()));
   if (saved) setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
 }

@@ -58,6 +58,15 @@ TEST_F(NotifyBoxTest, ShortNoticeGivesANarrowBoxAroundTheText) {
   EXPECT_EQ(CommandMode, cmCheck);
 }
 
+TEST_F(NotifyBoxTest, TextThatLooksLikeMarkupIsShownAsItIs) {
+  // A goods name with angle brackets is no markup: every character shows.
+  ShowNotice(Cp("Молоко"));
+  const int plain = Box()->Label1->width();
+  ShowNotice(Cp("<b>Молоко</b>"));
+  EXPECT_EQ(Box()->Label1->text(), QString::fromUtf8("<b>Молоко</b>"));
+  EXPECT_GT(Box()->Label1->width(), plain + 20);
+}
+
 TEST_F(NotifyBoxTest, TextWiderThanTheScreenWrapsAndGrowsDownwards) {
   ShowNotice("short");
   const int oneLine = Box()->Label1->height();

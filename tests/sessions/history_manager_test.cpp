@@ -10,6 +10,7 @@
 #include "sessions/document_body.h"
 #include "station/notice.h"
 #include "tests/sessions/history_fixture.h"
+#include "tests/sessions/power_cut_disk.h"
 
 namespace {
 
@@ -255,6 +256,16 @@ TEST_F(History, ClosingWritesTheFinalStateAndRenamesByIt) {
   }
   EXPECT_TRUE(messages.Requests().empty());
   EXPECT_FALSE(history->CloseSession(SessionHeader)) << "no file open";
+}
+
+TEST_F(History, TheFinalStateIsOnTheDiskBeforeTheRename) {
+  TPowerCutDisk disk;
+  OpenSessionWithCashier();
+  SessionHeader.State = ssBlocked;
+  ASSERT_TRUE(history->CloseSession(SessionHeader));
+  // Nothing the renamed file holds waits in the disk's cache.
+  EXPECT_EQ(disk.PendingWrites(), 0);
+  EXPECT_EQ(BytesAt<TSessionHeader>(FileBytes("s0010001.bad"), 0).State, ssBlocked);
 }
 
 TEST_F(History, RenameThatWouldReplaceAFileIsRefusedAndReported) {

@@ -93,6 +93,20 @@ TEST_F(Reconcile, NoDeviceToAnswerChangesNoCounter) {
   EXPECT_TRUE(notices.Texts().empty());
 }
 
+TEST_F(Reconcile, AFailureOfARegisterThatIsNotMandatoryChangesNoCounter) {
+  // Its failure is ignored, so nothing was compared: the record as sent
+  // (check counter 0) is no answer, and the session goes on as it was.
+  emulator.Settings().RefuseCommand = kReadRegisterStatusCommand;
+  Open();
+  emulator.Device->Mandatory = 0;
+  const TSessionHeader before = header;
+  bool tolerance = true;
+  EXPECT_TRUE(ReconcileWithRegister(header, kCheckReconcileMask, tolerance));
+  EXPECT_EQ(std::memcmp(&before, &header, sizeof header), 0);
+  EXPECT_EQ(header.CheckCounter, 5);
+  EXPECT_TRUE(notices.Texts().empty());
+}
+
 struct MismatchCase {
   const char* what;
   void (*change)(TSessionHeader&);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "station/device.h"
 #include "station/firm_settings.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/message_recorder.h"
+#include "tests/support/probe_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -19,14 +21,6 @@ const char* const kCannotCreate = "Невозможно создать файл 
 const char* const kReadError = "Ошибка чтения данных из файла кофигурации!\r\nКонфигурация не загружена!";
 const char* const kFormat = "Некорректный формат файла кофигурации!";
 
-// Stands in for a device object of the device layer.
-struct TFakeDevice {
-  std::int32_t RecordKey = 0;
-  char LibraryPath[260] = {};
-  std::vector<char> Settings;
-  std::uint32_t SettingsSize = 0;
-  void SetId(std::int32_t key) { RecordKey = key; }
-};
 
 std::string Bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
 std::string Dword(std::uint32_t v) { return Bytes(&v, 4); }
@@ -77,6 +71,7 @@ TEST_F(ConfigFiles, NewInstallationWritesTheDefaultSettingsRecord) {
     EXPECT_EQ(+StationSettings.DeskNumber, 1);
   }
   EXPECT_FALSE(Files().Exists("POS.ini"));
+  EXPECT_EQ(FileMode(Files().File("POS.dat")), 0600u) << "it will hold the users' passwords";
   const std::string dat = Files().Read("POS.dat");
   ASSERT_EQ(dat.size(), 812u);
   EXPECT_EQ(DwordAt(dat, 0), 0x01000328u);
@@ -96,6 +91,7 @@ TEST_F(ConfigFiles, ExistingDataWithoutIniIsKeptAndRead) {
   Files().Write("POS.dat", SettingsRecord(s) + Dword(0x03000078) + Bytes(&user, sizeof user));
   TConfigManager m(Folder());
   EXPECT_TRUE(m.NewConfiguration);
+  EXPECT_TRUE(messages.Texts().empty()) << "no default settings were taken";
   const auto seen = Walk(m);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Key, 812);
@@ -144,9 +140,10 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
   EXPECT_EQ(+user.Number, 812);
   EXPECT_EQ(m.AddUser(user), 0);  // the same object again
 
-  TFakeDevice dev;
-  PutField(dev.LibraryPath, "C:\\drivers\\fiscal.so");
-  dev.SettingsSize = 8;
+  const TProbeDriver probe(Files(), "fiscal.so", "settings=8\n");
+  TDevice dev(probe.Path());
+  ASSERT_TRUE(dev.Loaded);
+  ASSERT_EQ(dev.SettingsSize, 8u);
   dev.Settings = {'s', 'e', 't', 't', 'i', 'n', 'g', 's'};
   EXPECT_TRUE(m.AddDevice(dev));
   EXPECT_EQ(dev.RecordKey, 812 + 124);
@@ -186,7 +183,7 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
   EXPECT_EQ(+stored.Kind, ukSeniorCashier);
   EXPECT_EQ(seen[1].Type, 2);
   EXPECT_EQ(seen[1].Length, 268);
-  EXPECT_EQ(seen[1].Body.substr(0, 21), std::string("C:\\drivers\\fiscal.so\0", 21));
+  EXPECT_EQ(seen[1].Body.substr(0, probe.Path().size() + 1), probe.Path() + '\0');
   EXPECT_EQ(seen[1].Body.substr(260), "Settings");
   EXPECT_EQ(seen[2].Type, 3);
   EXPECT_EQ(+StationSettings.DeskNumber, 12);
@@ -200,9 +197,9 @@ TEST_F(ConfigFiles, KeysAndTagsOfAddedRewrittenAndDeletedRecords) {
 
 TEST_F(ConfigFiles, CallbackStopsTheWalk) {
   TConfigManager m(Folder());
+  const TProbeDriver probe(Files(), "drv.so", "");
   for (int i = 0; i < 3; ++i) {
-    TFakeDevice dev;
-    PutField(dev.LibraryPath, "drv" + std::to_string(i));
+    TDevice dev(probe.Path());
     ASSERT_TRUE(m.AddDevice(dev));
   }
   std::vector<std::int32_t> keys;
@@ -255,7 +252,8 @@ TEST_F(ConfigFiles, ShortAppendIsRolledBack) {
   EXPECT_EQ(+user.Number, 0);
   EXPECT_EQ(m.DataSize, 812u);
   EXPECT_EQ(Files().Read("POS.dat").size(), 812u);
-  TFakeDevice dev;
+  const TProbeDriver probe(Files(), "drv.so", "");
+  TDevice dev(probe.Path());
   plan->WriteBudget = 4;  // only the tag
   EXPECT_FALSE(m.AddDevice(dev));
   EXPECT_EQ(dev.RecordKey, 0);

@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "sessions/sale_records.h"
 #include "station/firm_settings.h"
 #include "station/items_manager.h"
 #include "station/station_settings.h"

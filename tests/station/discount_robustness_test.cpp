@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sessions/sale_records.h"
 #include "platform/text.h"
 #include "station/discont_manager.h"
 #include "station/firm_settings.h"

@@ -18,11 +18,10 @@ namespace {
 constexpr Currency P(double percent) { return static_cast<Currency>(percent * 10000 + (percent < 0 ? -0.5 : 0.5)); }
 constexpr Currency Money(double v) { return P(v); }
 
-TSaleItem Line(Currency quantity = CurrencyFromUnits(1)) {
-  TSaleItem item;
-  std::memset(&item, 0, sizeof item);
-  item.Quantity = quantity;
-  return item;
+TDiscountLine Line(Currency quantity = CurrencyFromUnits(1)) {
+  TDiscountLine line;
+  line.Quantity = quantity;
+  return line;
 }
 
 TDiscountDocument Doc(Currency total, TDateTime start = 0) { return TDiscountDocument{total, start}; }
@@ -70,6 +69,9 @@ TEST(DiscountFields, MoneyReadsWithEitherSeparator) {
       {"3,5", Money(3.5)},     {"3.5", Money(3.5)},    {" 12.25 ", Money(12.25)}, {"-1,0001", -10001},
       {"1.234,5", 0},          {"1,2,3", 0},           {"", 0},                   {"abc", 0},
       {"100", Money(100)},     {"0,0001", 1},
+      // Digits past the fourth decimal round half up.
+      {"5.00000", Money(5)},   {"1234.56789", 12345679}, {"1234,56784999", 12345678}, {"-0,00005", -1},
+      {"0.00004", 0},          {"1.00001x", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseMoney(c.text), c.expected) << c.text;
 }

@@ -30,12 +30,30 @@ TEST(DeskList, LineParsing) {
       {"5=A\\\n5=B\\\n", E{{5, "A\\"}, {5, "A\\"}}},       // the first folder of a number wins; bare LF
       {"7=a=b\r\nnoequals\r\n3=C\\", E{{7, "a=b"}, {0, ""}, {3, "C\\"}}},
       {"x=Q\\\r\n", E{{0, "Q\\"}}},
+      {"x=Q\r\nX=R\r\n", E{{0, "Q"}, {0, "Q"}}},           // the letter case of the text does not count
+      {"05=A\r\n5=B\r\n", E{{5, "A"}, {5, "B"}}},          // another text of the same number is its own
+      {"=E\r\nnone\r\n", E{{0, "E"}, {0, "E"}}},            // a line without "=" has the empty text
   };
   for (const auto& c : cases) EXPECT_EQ(Entries(ParseDeskList(c.text)), c.expected) << c.text;
 
   // At most 259 characters of a folder are kept.
   const std::vector<TDeskEntry> longOne = ParseDeskList("1=" + std::string(300, 'x'));
   EXPECT_EQ(std::string(longOne[0].DeskFolder).size(), 259u);
+}
+
+TEST(DeskList, ALongListIsReadInOnePass) {
+  // A back office list of 100 000 lines whose last thousand repeat the first
+  // thousand numbers.
+  auto number = [](int i) { return i < 99000 ? i + 1 : i - 99000 + 1; };
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(number(i)) + "=F:\\d" + std::to_string(i) + "\r\n";
+  const std::vector<TDeskEntry> desks = ParseDeskList(text);
+  ASSERT_EQ(desks.size(), 100000u);
+  for (int i : {0, 999, 1000, 54321, 98999}) EXPECT_EQ(std::string(desks[i].DeskFolder), "F:\\d" + std::to_string(i));
+  for (int i : {99000, 99999}) {
+    EXPECT_EQ(desks[i].Number, number(i));
+    EXPECT_EQ(std::string(desks[i].DeskFolder), "F:\\d" + std::to_string(i - 99000));
+  }
 }
 
 TEST(DeskList, TxtWinsAndTheDatIsDeleted) {

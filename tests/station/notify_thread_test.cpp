@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,6 +15,8 @@
 #include "platform/text.h"
 #include "station/file_helpers.h"
 #include "station/station_state.h"
+#include "station/station_settings.h"
+#include "tests/support/notice_recorder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -64,9 +67,11 @@ class Watcher : public ::testing::Test {
     DeleteRetryDelayMs = 1;
   }
   void TearDown() override { InterimReportHook = nullptr; }
-  std::unique_ptr<TNotifyThread> Start(std::vector<TNotifyObject*> managers, const std::string& folder) {
+  std::unique_ptr<TNotifyThread> Start(std::vector<TNotifyObject*> managers, const std::string& folder,
+                                       TNotifyThread::THeldOpenProbe probe = nullptr) {
     auto t = std::make_unique<TNotifyThread>(std::move(managers));
     t->SetTimings(10, 200, 50);
+    if (probe) t->SetHeldOpenProbe(probe);
     t->SetFolder(folder);
     return t;
   }
@@ -168,4 +173,63 @@ TEST_F(Watcher, IdlesWithoutAFolderAndTakesANewOne) {
   const auto start = std::chrono::steady_clock::now();
   watcher.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A file of another owner, as the back office writes it: no lease can tell
+// whether its writer still has it open.
+int NoLease(const std::string&) { return -1; }
+
+TEST_F(Watcher, WithoutALeaseAFileIsTakenOnlyOnceItsWriterClosedIt) {
+  root.Write("data/.keep", "");
+  TFakeManager manager(root.File("data"), {"users.txt", "old.txt"});
+  // There before the watch: no event tells of it, so a long quiet time does.
+  root.Write("mail/old.txt", "users of yesterday");
+  auto watcher = Start({&manager}, root.File("mail"), &NoLease);
+  ASSERT_TRUE(WaitFor([&] { return manager.Arrived().size() == 1; }));
+  EXPECT_EQ(root.Read("data/old.txt"), "users of yesterday");
+
+  // Four chunks with pauses longer than many probes, the file open throughout.
+  {
+    std::ofstream out(root.File("mail/users.txt"), std::ios::binary);
+    for (int chunk = 0; chunk < 4; ++chunk) {
+      out << std::string(100, static_cast<char>('a' + chunk)) << std::flush;
+      WaitFor([] { return false; }, 150);
+      EXPECT_EQ(manager.Arrived().size(), 1u) << "taken half-written after chunk " << chunk;
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] { return manager.Arrived().size() == 2; }));
+  EXPECT_EQ(root.Read("data/users.txt").size(), 400u);
+  EXPECT_FALSE(root.Exists("mail/users.txt"));
+}
+
+TEST_F(Watcher, AMailFolderHoldingTheStationsOwnFoldersIsNotWatched) {
+  TProgramFolderScope program;
+  const TTempFolder& station = program.Folder();
+  station.Write("fiscal_register.state", "state");
+  station.Write("SESSIONS/s0010001.cur", "session");
+  station.Write("REPORTS/r.txt", "report");
+  const TStationSettings saved = StationSettings;
+  PutField(StationSettings.ReportFolder, "C:\\REPORTS");
+  PutField(StationSettings.CopyFolder, "");
+  const std::string parent = std::filesystem::path(station.Path()).parent_path().string();
+  for (const std::string folder : {std::string("C:\\"), std::string("C:\\SESSIONS\\"), std::string("C:\\REPORTS"),
+                                   station.Path() + "/./", parent}) {
+    SCOPED_TRACE(folder);
+    TNoticeRecorder notices;
+    auto watcher = Start({}, folder);
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(watcher->ScanCount(), 0);
+    ASSERT_EQ(notices.Texts().size(), 1u);
+    EXPECT_NE(notices.Texts()[0].find(Cp1251ToUtf8(folder)), std::string::npos) << notices.Texts()[0];
+  }
+  StationSettings = saved;
+  EXPECT_EQ(station.Read("fiscal_register.state"), "state");
+  EXPECT_EQ(station.Read("SESSIONS/s0010001.cur"), "session");
+  EXPECT_EQ(station.Read("REPORTS/r.txt"), "report");
+  // The folder beside them is watched as usual.
+  TNoticeRecorder notices;
+  station.Write("SPISOK/stale.txt", "x");
+  auto watcher = Start({}, "C:\\SPISOK");
+  ASSERT_TRUE(WaitFor([&] { return !station.Exists("SPISOK/stale.txt"); }));
+  EXPECT_TRUE(notices.Texts().empty());
 }

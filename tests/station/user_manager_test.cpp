@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/text.h"
 #include "station/station_state.h"
 #include "tests/station/users_test_lines.h"
@@ -61,6 +62,25 @@ TEST_F(UserManagerTest, BuiltInUsers) {
   // Built-in users log in only from the keyboard.
   EXPECT_FALSE(Login(m, lsScanner, "1111111"));
   EXPECT_EQ(m.CurrentUser(), nullptr);
+}
+
+TEST_F(UserManagerTest, TheTakenUsersFileIsTheStationUsersAlone) {
+  dir.Write("users.txt", Line('3', 50, "f", "100", "Fileuser"));
+  ASSERT_TRUE(SetFileMode(dir.File("users.txt"), 0644));
+  {
+    TUserManager m(dir.Path());
+    m.ReloadIfChanged();
+  }
+  EXPECT_EQ(FileMode(dir.File("users.dat")), 0600u);
+  // A users.dat given another mode keeps it when the next list replaces it.
+  ASSERT_TRUE(SetFileMode(dir.File("users.dat"), 0640));
+  dir.Write("users.txt", Line('3', 51, "g", "100", "Next"));
+  {
+    TUserManager m(dir.Path());
+    m.ReloadIfChanged();
+  }
+  EXPECT_FALSE(dir.Exists("users.txt"));
+  EXPECT_EQ(FileMode(dir.File("users.dat")), 0640u);
 }
 
 TEST_F(UserManagerTest, SearchOrderAndSources) {

@@ -35,6 +35,14 @@ TStationProcess::~TStationProcess() {
   }
 }
 
+void TStationProcess::UseDisplay(const std::string& display) {
+  QProcessEnvironment env = process_.processEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", QString::fromStdString(display));
+  env.remove("WAYLAND_DISPLAY");
+  process_.setProcessEnvironment(env);
+}
+
 bool TStationProcess::Start(const std::vector<std::string>& arguments) {
   process_.setArguments(ToList(arguments));
   process_.start();

@@ -18,6 +18,8 @@ class TStationProcess {
   TStationProcess(const TStationProcess&) = delete;
   TStationProcess& operator=(const TStationProcess&) = delete;
 
+  // Runs the program on an X display (":N") instead of offscreen; before Start.
+  void UseDisplay(const std::string& display);
   bool Start(const std::vector<std::string>& arguments = {});
   bool Running() const;
   bool Signal(int signo) const;

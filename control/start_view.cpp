@@ -1,0 +1,3 @@
+#include "control/start_view.h"
+
+TStartView* StartView = nullptr;
