@@ -110,6 +110,11 @@ extern std::uint8_t InterimReportCounter;
 extern std::int64_t ReturnLineRemaining;
 extern std::int64_t ReturnLineDiscount;
 extern std::int32_t SourceLineIndex;
+// The desk, session and check of the viewer's last selection request,
+// whatever became of it: the source of a return document.
+extern std::int32_t SourceDesk;
+extern std::int32_t SourceSession;
+extern std::int32_t SourceCheckNumber;
 extern std::int32_t ViewedDesk;
 extern std::int32_t ViewedSession;
 extern std::int32_t ViewedCheck;
