@@ -416,7 +416,11 @@ bool AddReturnPayment(TReturnCheck* doc, const TPayment& refund, TPayment* sourc
   TReturnCheck& d = *doc;
   // The register takes no more than the total, and would cancel the whole
   // document at closing.
-  if (refund.Amount < 0 || static_cast<__int128>(d.Balance) + refund.Amount > 0) {
+  if (refund.Amount < 0) {
+    CheckPaymentAmount(refund.Amount);
+    return false;
+  }
+  if (static_cast<__int128>(d.Balance) + refund.Amount > 0) {
     Notice("Сумма возврата превышает остаток к возврату!");
     return false;
   }

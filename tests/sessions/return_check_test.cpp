@@ -235,6 +235,11 @@ TEST_F(ReturnBuilding, RefundsStaySortedMergeAndKeepTheSourcePaymentsInStep) {
   EXPECT_FALSE(AddReturnPayment(&Doc(), RefundOf(SourceCash(), 100001), &SourceCash()));
   EXPECT_THAT(notices.Texts(), ElementsAre("Сумма возврата превышает остаток к возврату!"));
   EXPECT_EQ(SourceCash().Applied, 50000);
+  notices.Clear();
+  EXPECT_FALSE(AddReturnPayment(&Doc(), RefundOf(SourceCash(), -10000), &SourceCash()));
+  EXPECT_EQ(notices.Texts().size(), 1u) << "the amount's limit says why";
+  EXPECT_EQ(SourceCash().Applied, 50000);
+  EXPECT_EQ(Doc().Balance, -100000);
   ASSERT_TRUE(AddReturnPayment(&Doc(), RefundOf(SourceCash(), 100000), &SourceCash()));
   EXPECT_EQ(Doc().Balance, 0);
   EXPECT_EQ(Doc().Payments.size(), 3u);
