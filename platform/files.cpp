@@ -89,6 +89,32 @@ class TPosixFile final : public TFileHandle {
 
   int LastError() const override { return error_; }
 
+  bool LockRange(std::uint64_t offset, std::uint64_t length) override {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  void UnlockRange(std::uint64_t offset, std::uint64_t length) override {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, F_OFD_SETLK, &lock) != 0 && errno == EINTR) {
+    }
+  }
+
+  std::unique_ptr<TFileMapping> MapForReading(std::uint64_t size) override { return TFileMapping::Map(fd_, size); }
+
  private:
   int fd_;
   int error_ = 0;

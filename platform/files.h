@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_mapping.h"
+
 class TFileHandle {
  public:
   virtual ~TFileHandle() = default;
@@ -31,6 +33,23 @@ class TFileHandle {
   virtual bool Truncate(std::uint64_t size) = 0;
   // errno of the last failed call, 0 when none failed.
   virtual int LastError() const = 0;
+  // Takes an exclusive record lock on length bytes at offset, without
+  // waiting; the lock belongs to this handle (not to the thread or the
+  // process), so two handles of one process exclude each other too, and it
+  // goes when the handle is closed. False when another holds it or the file
+  // allows no lock.
+  virtual bool LockRange(std::uint64_t offset, std::uint64_t length) {
+    (void)offset;
+    (void)length;
+    return false;
+  }
+  virtual void UnlockRange(std::uint64_t offset, std::uint64_t length) {
+    (void)offset;
+    (void)length;
+  }
+  // A read-only mapping of the file's first size bytes; null when the file
+  // cannot be mapped (or is no real file), and the reader then reads.
+  virtual std::unique_ptr<TFileMapping> MapForReading(std::uint64_t /*size*/) { return nullptr; }
 };
 
 enum class TOpenMode {

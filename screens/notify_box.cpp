@@ -1,5 +1,6 @@
 #include "screens/notify_box.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -73,12 +74,24 @@ void TNotifyBox::Arrange(const TNoticeLayout& layout) {
 }
 
 void TNotifyBox::ShowCentred() {
+  // Above an application-modal form the box is a window of that form, or it
+  // could not be clicked.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == this) modal = nullptr;
+  if (parentWidget() != modal) setParent(modal, windowFlags());
   const QRect screen = ScreenRect();
   move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
   show();
 }
 
 void TNotifyBox::HideBox() { hide(); }
+
+void TNotifyBox::LeaveParent() {
+  if (!parentWidget()) return;
+  const bool shown = isVisible();
+  setParent(nullptr, windowFlags());
+  if (shown) ShowCentred();
+}
 
 void TNotifyBox::btClick() { SendPOSCommand(pcEscape, nullptr, 0); }
 

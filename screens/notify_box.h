@@ -20,6 +20,9 @@ class TNotifyBox : public QWidget, public TNotifyBoxView {
   void HideBox() override;
 
   void btClick();
+  // A box shown above a modal form becomes a window of its own again (the
+  // form closes or goes away); a shown box stays shown.
+  void LeaveParent();
 
   QLabel* Label1 = nullptr;
   QPushButton* bt = nullptr;

@@ -96,12 +96,32 @@ void TSessionManager::ClearCursor() {
 
 // File access.
 
+std::unique_ptr<TFileHandle> TSessionManager::Open(const TOpenOptions& options) {
+  return Opener ? Opener(FileName, options, nullptr) : OpenFile(FileName, options);
+}
+
+bool TSessionManager::TornTail(std::uint64_t offset, std::uint32_t headerSize, std::uint8_t type) {
+  if (!GrowingFile || offset >= FileSize) return false;
+  const std::uint64_t left = FileSize - offset;
+  std::uint32_t tag = 0;
+  if (left >= sizeof tag) {
+    if (!ReadAt(static_cast<std::int32_t>(offset), &tag, sizeof tag) || TagType(tag) != type) return false;
+    // A whole header whose length fits was no torn append.
+    if (left >= headerSize) {
+      const std::uint32_t length = TagLength(tag);
+      if (length < headerSize || offset + length <= FileSize) return false;
+    }
+  }
+  FileSize = static_cast<std::uint32_t>(offset);
+  return true;
+}
+
 bool TSessionManager::CreateNew() {
   CloseFileHandle();
   if (FileName.empty()) return false;
   // A create never takes over an existing file, not even an empty one.
   if (FileExists(FileName)) return false;
-  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::OpenOrCreate, true, false});
+  FileHandle = Open(TOpenOptions{TOpenMode::OpenOrCreate, true, false});
   if (!FileHandle) return false;
   if (FileHandle->Size() != 0) {
     CloseFileHandle();
@@ -115,7 +135,7 @@ bool TSessionManager::CreateNew() {
 bool TSessionManager::OpenExisting() {
   CloseFileHandle();
   if (FileName.empty()) return false;
-  FileHandle = OpenFile(FileName, TOpenOptions{TOpenMode::Existing, true, false});
+  FileHandle = Open(TOpenOptions{TOpenMode::Existing, !ReadOnly, false});
   if (!FileHandle) return false;
   const std::int64_t size = FileHandle->Size();
   // Offsets in the file are 32-bit.
@@ -281,6 +301,8 @@ bool TSessionManager::ScanUserBlocks(TScanCallback callback, void* argument) {
   std::uint64_t offset = kSessionHeaderSize;
   for (;;) {
     if (offset == FileSize) return true;
+    // The user block being started: its header is not all there yet.
+    if (FileSize - offset < kUserBlockHeaderSize && TornTail(offset, kUserBlockHeaderSize, srUserBlock)) return true;
     if (!OpenUserBlock(static_cast<std::int32_t>(offset))) {
       ShowStructureMessage(FileName);
       return false;
@@ -328,12 +350,17 @@ bool TSessionManager::OpenUserBlock(std::int32_t offset) {
 bool TSessionManager::ScanDocuments(TScanCallback callback, void* argument) {
   if (BlockRecord.Kind == 0 || BlockOffset == 0) return false;
   std::uint64_t pos = static_cast<std::uint64_t>(BlockOffset) + kUserBlockHeaderSize;
-  const std::uint64_t end = BlockOpen ? FileSize : static_cast<std::uint64_t>(BlockOffset) + BlockLength;
+  std::uint64_t end = BlockOpen ? FileSize : static_cast<std::uint64_t>(BlockOffset) + BlockLength;
   if (pos > end) {
     ShowStructureMessage(FileName);
     return false;
   }
   for (;;) {
+    // The document being appended to the open block is not all there yet.
+    if (pos != end && BlockOpen && TornTail(pos, kDocumentHeaderSize, srDocument)) {
+      end = FileSize;
+      BlockLength = 0;
+    }
     if (pos == end) {
       if (BlockLength == 0) BlockLength = static_cast<std::uint32_t>(end - static_cast<std::uint64_t>(BlockOffset));
       return true;

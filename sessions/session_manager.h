@@ -74,7 +74,15 @@ class TSessionManager {
   bool WriteAt(std::int32_t offset, const void* buffer, std::uint32_t count);
   bool AppendData(const void* buffer, std::uint32_t count);
 
+  // Opens the file; empty: the installed file opener. A viewer of another
+  // desk's file gives one that serves the bytes it read once.
+  TFileOpener Opener;
+  // The file may still grow: another desk appends to it. A last user block
+  // or document that runs past the end is not there yet, not a fault.
+  bool GrowingFile = false;
+
   std::string FileName;  // path of the open file; empty = none
+  bool ReadOnly = false;  // files are opened for reading only; every write fails
   std::unique_ptr<TFileHandle> FileHandle;
   std::uint32_t FileSize = 0;
   std::int32_t FilePosition = 0;
@@ -95,6 +103,10 @@ class TSessionManager {
   // Counts the documents of the open block past the header's counter, which
   // reached the disk while the header that counts them did not.
   void CountDocumentsPastHeader();
+  std::unique_ptr<TFileHandle> Open(const TOpenOptions& options);
+  // With GrowingFile, whether the bytes at offset are the start of a record
+  // of type still being written; the file is then taken to end there.
+  bool TornTail(std::uint64_t offset, std::uint32_t headerSize, std::uint8_t type);
   std::int32_t highestNumber_ = 0;  // highest document number met by the walks
   bool headerUnflushed_ = false;    // the header was rewritten since the last flush
 };

@@ -290,3 +290,5 @@ bool TConfigManager::WriteFirmSettings(std::uint32_t offset, const void* buffer,
   IniPosition = offset + static_cast<std::uint32_t>(n);
   return n == length;
 }
+
+bool TConfigManager::FlushFirmSettings() { return IniHandle && IniHandle->Sync(); }

@@ -76,6 +76,8 @@ class TConfigManager : public TNotifyObject {
   void LoadFirmSettings();
   // Writes bytes into POS.ini at offset; creates POS.ini when it is missing.
   bool WriteFirmSettings(std::uint32_t offset, const void* buffer, std::uint32_t length);
+  // Brings what was written into POS.ini to the disk; False without POS.ini.
+  bool FlushFirmSettings();
 
   // Set when the configuration was created from the defaults at this start.
   bool NewConfiguration = false;

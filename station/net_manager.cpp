@@ -98,7 +98,11 @@ std::optional<std::string> TNetManager::FolderOfDesk(std::int32_t number) const 
 std::optional<std::string> TNetManager::SessionsFolderOfDesk(std::int32_t number) const {
   const std::optional<std::string> stored = FolderOfDesk(number);
   if (!stored) return std::nullopt;
-  return ResolveCaseInsensitive(MapStoredPath(*stored), "sessions");
+  return SessionsFolderIn(*stored);
+}
+
+std::string SessionsFolderIn(const std::string& storedFolder) {
+  return ResolveCaseInsensitive(MapStoredPath(storedFolder), "sessions");
 }
 
 std::optional<std::string> TNetManager::TargetDirFor(const std::string&) { return std::nullopt; }

@@ -48,5 +48,10 @@ class TNetManager : public TNotifyObject {
   std::string SettingsFile_;
 };
 
+// The native "sessions" folder under a desk folder as the desk list stores
+// it, found whatever the case of its name; it reads that folder, so it may
+// be slow or hang on a folder of another machine.
+std::string SessionsFolderIn(const std::string& storedFolder);
+
 // The entries of a desk list file's text, one per line.
 std::vector<TDeskEntry> ParseDeskList(std::string_view text);

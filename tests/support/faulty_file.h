@@ -2,9 +2,11 @@
 // lets only a given number of further bytes be written; the write that runs
 // out of budget is cut short (its first bytes reach the file, the rest not)
 // and every later write transfers nothing. Syncs and truncates can be made to
-// fail as well.
+// fail as well, reads made slow, and opens for writing refused as on a
+// read-only file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,20 +17,26 @@ struct TFaultPlan {
   std::int64_t WriteBudget = -1;  // bytes that may still be written; -1 no limit
   bool FailSync = false;
   bool FailTruncate = false;
+  int ReadDelayMs = 0;     // every read first sleeps this long
+  bool ReadOnly = false;   // an open for writing is refused with EACCES
+  std::atomic<int> OpenHandles{0};  // wrapped files not yet closed
 };
 
 class TFaultyFile final : public TFileHandle {
  public:
   TFaultyFile(std::unique_ptr<TFileHandle> inner, std::shared_ptr<TFaultPlan> plan)
-      : inner_(std::move(inner)), plan_(std::move(plan)) {}
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    return inner_->ReadAt(offset, buffer, count);
+      : inner_(std::move(inner)), plan_(std::move(plan)) {
+    ++plan_->OpenHandles;
   }
+  ~TFaultyFile() override { --plan_->OpenHandles; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
   std::size_t WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override;
   bool Sync() override;
   std::int64_t Size() override { return inner_->Size(); }
   bool Truncate(std::uint64_t size) override;
   int LastError() const override { return error_ ? error_ : inner_->LastError(); }
+  bool LockRange(std::uint64_t offset, std::uint64_t length) override { return inner_->LockRange(offset, length); }
+  void UnlockRange(std::uint64_t offset, std::uint64_t length) override { inner_->UnlockRange(offset, length); }
 
  private:
   std::unique_ptr<TFileHandle> inner_;
