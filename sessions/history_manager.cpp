@@ -230,7 +230,7 @@ bool THistoryManager::AppendBuilt(TSessionHeader& destination, std::vector<std::
 bool THistoryManager::AppendSaleCheck(TSessionHeader& destination, const TSaleDocumentSource& check) {
   auto document = NewDocument(BodyDocumentSize(check.Items.size(), check.Payments.size(), check.Client != nullptr), dkSale);
   TDocumentHeader& h = HeaderOf(document);
-  h.CheckNumber = Header.CheckCounter + 1;  // the fiscal check after the file's last one
+  if (check.TakesCheckNumber) h.CheckNumber = Header.CheckCounter + 1;  // the fiscal check after the file's last one
   h.Amount = check.Due;
   h.Change = check.Balance;
   h.ItemCount = static_cast<std::int32_t>(check.Items.size());
@@ -246,6 +246,7 @@ bool THistoryManager::AppendReturnCheck(TSessionHeader& destination, const TRetu
       NewDocument(BodyDocumentSize(source.Items.size(), source.Payments.size(), source.Client != nullptr), dkReturn);
   TDocumentHeader& h = HeaderOf(document);
   h.Amount = -source.Total;
+  h.Change = source.Change;
   h.ItemCount = static_cast<std::int32_t>(source.Items.size());
   h.PaymentCount = static_cast<std::int32_t>(source.Payments.size());
   h.StartTime = source.FirstRegistration;
@@ -255,6 +256,7 @@ bool THistoryManager::AppendReturnCheck(TSessionHeader& destination, const TRetu
   h.Unconfirmed = source.Confirmed ? 0 : 1;
   PutBody(document, source.Items, source.Client, source.Payments);
   const bool annulment = source.Kind == kAnnulPurchaseKind || source.Kind == kAnnulCheckKind;
+  if (!source.CountsInTotals) return AppendBuilt(destination, document, -1, 0);
   return AppendBuilt(destination, document, annulment ? tiAnnul : tiReturn, source.Total);
 }
 

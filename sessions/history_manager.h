@@ -27,6 +27,9 @@ struct TSaleDocumentSource {
   Currency Balance = 0;       // paid minus due: the change
   TDateTime StartTime = 0;    // of the owning long check
   bool Closed = false;        // the owning long check's closing went through
+  // The document is a fiscal check: it takes the next check number and its
+  // amount counts in the sales total. The correction's voided copy is none.
+  bool TakesCheckNumber = true;
   std::vector<const TSaleItem*> Items;
   const TClientBlock* Client = nullptr;
   std::vector<const TPayment*> Payments;
@@ -46,6 +49,11 @@ struct TReturnDocumentSource {
   std::int32_t SourceSession = 0;
   std::int32_t SourceCheckNumber = 0;
   bool Confirmed = false;
+  // The change the document gives back: the annulment of a voided sale
+  // check carries that check's, so the pair moves no total.
+  Currency Change = 0;
+  // Its total counts in the annul or return total; the correction's annulment does not.
+  bool CountsInTotals = true;
   std::vector<const TSaleItem*> Items;
   const TClientBlock* Client = nullptr;
   std::vector<const TPayment*> Payments;  // the refunds

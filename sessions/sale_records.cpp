@@ -2,7 +2,7 @@
 
 #include "platform/text.h"
 
-const std::string PaymentKindNames[kPaymentKindCount] = {
+const std::string PaymentKindTexts[kPaymentKindCount] = {
     "",
     Cp("К/Карта (1)"),
     Cp("К/Карта (2)"),
@@ -20,5 +20,5 @@ const std::string PaymentKindPrompts[kPaymentKindCount] = {
 
 const std::string& PaymentKindName(std::int32_t kind) {
   static const std::string unknown = "??? .......";
-  return ValidPaymentKind(kind) ? PaymentKindNames[kind] : unknown;
+  return ValidPaymentKind(kind) ? PaymentKindTexts[kind] : unknown;
 }

@@ -112,7 +112,7 @@ constexpr int kPaymentKindCount = 9;
 constexpr bool ValidPaymentKind(std::int32_t kind) { return kind >= pkCard && kind <= pkCash; }
 
 // The 11-character names of the kinds 1..8 (Windows-1251); the entry of kind 0 is empty.
-extern const std::string PaymentKindNames[kPaymentKindCount];
+extern const std::string PaymentKindTexts[kPaymentKindCount];
 // The name of a kind; "??? ......." for a kind without a name.
 const std::string& PaymentKindName(std::int32_t kind);
 

@@ -54,7 +54,12 @@ bool CountDocument(TSessionHeader& header, const TDocumentHeader& doc, const voi
         else
           header.Totals[p.Kind] -= p.Amount;
       }
-      header.Totals[tiCash] -= doc.Change;
+      // Change given leaves the drawer; a document that takes a sale back
+      // (negative amount) puts the change it carries back.
+      if (doc.Amount > 0)
+        header.Totals[tiCash] -= doc.Change;
+      else
+        header.Totals[tiCash] += doc.Change;
     }
     whole = doc.Kind != dkReturn;
   } else if (layout.Kind == TBodyKind::Cash) {

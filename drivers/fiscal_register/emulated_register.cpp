@@ -71,6 +71,7 @@ bool TEmulatedRegister::Open(const TFiscalRegisterSettings* settings) {
     if (settings->Version != kFiscalRegisterSettingsVersion) return false;
     settings_ = *settings;
     refused_ = false;
+    taken_ = 0;
   }
   statePath_ = BesideDriver(GetField(settings_.StatePath));
   tapePath_ = BesideDriver(GetField(settings_.TapePath));
@@ -105,12 +106,23 @@ void TEmulatedRegister::Close() {
 bool TEmulatedRegister::Execute(int command, const void* data, std::int32_t size) {
   if (!open_) return false;
   command &= 0xFF;
-  if (settings_.RefuseCommand != 0 && command == settings_.RefuseCommand &&
-      (settings_.RefuseEveryTime || !refused_)) {
-    refused_ = true;
-    return false;
-  }
+  if (Refuses(command)) return false;
+  const bool done = Run(command, data, size);
+  if (done && settings_.RefuseCommand != 0 && command == settings_.RefuseCommand && !refused_) ++taken_;
+  return done;
+}
+
+bool TEmulatedRegister::Refuses(int command) {
+  if (settings_.RefuseCommand == 0 || command != settings_.RefuseCommand) return false;
+  if (taken_ < settings_.RefuseAfter) return false;
+  if (refused_ && !settings_.RefuseEveryTime) return false;
+  refused_ = true;
+  return true;
+}
+
+bool TEmulatedRegister::Run(int command, const void* data, std::int32_t size) {
   switch (command) {
+    case dcCheckClosing: return true;
     case dcOpenSession: return OpenSession(data, size);
     case dcCloseSession: return CloseSession(data, size);
     case dcRegisterCashier: return Cashier(true, data, size);
@@ -136,8 +148,13 @@ bool TEmulatedRegister::Execute(int command, const void* data, std::int32_t size
   }
 }
 
-Currency TEmulatedRegister::ReportedSalesTotal() const {
+Currency TEmulatedRegister::ComparedSalesTotal() const {
   return counters_.SalesTotal - (settings_.SalesTotalShort ? kKopeck : 0);
+}
+
+Currency TEmulatedRegister::ReportedSalesTotal() const {
+  Currency total = ComparedSalesTotal();
+  return __builtin_add_overflow(total, settings_.SalesTotalSkew, &total) ? ComparedSalesTotal() : total;
 }
 
 bool TEmulatedRegister::PrintTape(const std::vector<std::string>& lines) {
@@ -207,6 +224,16 @@ bool TEmulatedRegister::RegisterLine(TCheckKind kind, const void* data, std::int
   TSaleItem item;
   if (!Take(item, data, size) || !counters_.SessionOpen) return false;
   if (check_.Kind != TCheckKind::None && (check_.Kind != kind || check_.Paid != 0)) return false;
+  if (kind == TCheckKind::Sale && item.Quantity < 0 && item.Sum < 0) return CancelLine(item);
+  // A client line: its name on the check, nothing counted.
+  if (kind == TCheckKind::Sale && item.Tag == 0 && item.Code == 0 && item.Quantity == kCurrencyScale) {
+    if (check_.Kind == TCheckKind::None) {
+      check_ = TCheck{};
+      check_.Kind = kind;
+    }
+    check_.Lines.push_back(GetPadded(item.Name, sizeof item.Name));
+    return true;
+  }
   // A sale line counts with its sum (the check's discount comes apart); a
   // returned or annulled line with its sum after discount.
   const Currency amount = kind == TCheckKind::Sale ? item.Sum : item.DiscountedSum;
@@ -218,10 +245,33 @@ bool TEmulatedRegister::RegisterLine(TCheckKind kind, const void* data, std::int
     check_.Kind = kind;
   }
   check_.Total = total;
+  if (kind == TCheckKind::Sale) check_.Left.push_back({item.Code, item.Quantity, item.Sum});
   check_.Lines.push_back(GetPadded(item.Name, sizeof item.Name));
   check_.Lines.push_back(Columns("  " + FormatCurrency(item.Quantity, 3, '.') + " x " + Money(item.Price),
                                  "=" + Money(amount)));
   return true;
+}
+
+bool TEmulatedRegister::CancelLine(const TSaleItem& item) {
+  // Only inside a sale check, before its payments, against a line of the
+  // same code that still has the quantity and the sum.
+  if (check_.Kind != TCheckKind::Sale || check_.Paid != 0) return false;
+  if (item.Quantity == INT64_MIN || item.Sum == INT64_MIN) return false;
+  const Currency quantity = -item.Quantity;
+  const Currency sum = -item.Sum;
+  for (TLineLeft& left : check_.Left) {
+    if (left.Code != item.Code || left.Quantity < quantity || left.Sum < sum) continue;
+    // A total below the discount already given would make the due negative.
+    if (check_.Total - sum < check_.Discount) return false;
+    left.Quantity -= quantity;
+    left.Sum -= sum;
+    check_.Total -= sum;
+    check_.Lines.push_back(Cp("СТОРНО ") + GetPadded(item.Name, sizeof item.Name));
+    check_.Lines.push_back(Columns("  " + FormatCurrency(item.Quantity, 3, '.') + " x " + Money(item.Price),
+                                   "=-" + Money(sum)));
+    return true;
+  }
+  return false;
 }
 
 bool TEmulatedRegister::RegisterDiscount(const void* data, std::int32_t size) {
@@ -278,9 +328,12 @@ bool TEmulatedRegister::RegisterPayment(TCheckKind kind, const void* data, std::
 }
 
 bool TEmulatedRegister::CancelCheck() {
-  if (check_.Kind == TCheckKind::None) return true;  // nothing begun, nothing to cancel
+  // Nothing begun: a cancel taken here would count a document nobody made.
+  if (check_.Kind == TCheckKind::None) return false;
   TRegisterCounters next = counters_;
   next.DocumentCounter += 1;
+  // A cancelled sale check keeps its fiscal check number.
+  if (check_.Kind == TCheckKind::Sale) next.CheckCounter += 1;
   auto lines = DocumentHead(Cp("ЧЕК ОТМЕНЕН"), next.DocumentCounter);
   lines.insert(lines.end(), check_.Lines.begin(), check_.Lines.end());
   if (!Count(next)) return false;
@@ -325,12 +378,13 @@ bool TEmulatedRegister::ReadStatus(void* data, std::int32_t size) {
   TRegisterStatus status;
   if (!Take(status, data, size)) return false;
   const Currency total = ReportedSalesTotal();
+  const Currency compared = ComparedSalesTotal();
   std::uint32_t mismatch = 0;
   if (!AllZero(&status, sizeof status)) {
     const std::string serial = GetField(status.Serial, kRegisterSerialChars);
     if (serial != counters_.Serial.substr(0, kRegisterSerialChars)) mismatch |= rmSerial;
     if (status.ZCounter != counters_.ZCounter) mismatch |= rmZCounter;
-    if (status.SalesTotal != total) mismatch |= rmSalesTotal;
+    if (status.SalesTotal != compared) mismatch |= rmSalesTotal;
     if (status.DocumentCounter != counters_.DocumentCounter) mismatch |= rmDocumentCounter;
     if (settings_.MismatchBits != 0) mismatch = settings_.MismatchBits;
   }

@@ -9,6 +9,7 @@
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/fiscal_register/register_counters.h"
 #include "platform/currency.h"
+#include "sessions/sale_records.h"
 
 class TEmulatedRegister {
  public:
@@ -25,15 +26,25 @@ class TEmulatedRegister {
 
  private:
   enum class TCheckKind { None, Sale, Return, Annul };
+  // What a sale line of a code still holds, for the lines that cancel it.
+  struct TLineLeft {
+    std::int64_t Code = 0;
+    Currency Quantity = 0;
+    Currency Sum = 0;
+  };
   struct TCheck {
     TCheckKind Kind = TCheckKind::None;
     Currency Total = 0;     // the lines
     Currency Discount = 0;  // sale checks only
     Currency Paid = 0;
     std::vector<std::string> Lines;  // tape lines so far
+    std::vector<TLineLeft> Left;     // sale checks only
   };
 
   bool RegisterLine(TCheckKind kind, const void* data, std::int32_t size);
+  bool CancelLine(const TSaleItem& item);
+  // The settings' refusal of this command now.
+  bool Refuses(int command);
   bool RegisterDiscount(const void* data, std::int32_t size);
   bool RegisterPayment(TCheckKind kind, const void* data, std::int32_t size);
   bool CancelCheck();
@@ -54,11 +65,15 @@ class TEmulatedRegister {
   bool PrintTape(const std::vector<std::string>& lines);
   std::vector<std::string> DocumentHead(const std::string& title, std::int32_t documentNumber) const;
   Currency Due() const { return check_.Total - check_.Discount; }
+  // The sales total compared with the station's, and the one reported.
+  Currency ComparedSalesTotal() const;
   Currency ReportedSalesTotal() const;
+  bool Run(int command, const void* data, std::int32_t size);
 
   bool open_ = false;
   TFiscalRegisterSettings settings_ = DefaultFiscalRegisterSettings();
-  bool refused_ = false;  // the refusal of "the first time" has been given
+  bool refused_ = false;  // the refusal of "once" has been given
+  std::uint32_t taken_ = 0;  // times the refused command was taken before its refusal
   std::string statePath_;
   std::string tapePath_;
   TRegisterCounters counters_;

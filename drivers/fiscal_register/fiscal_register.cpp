@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -55,7 +56,8 @@ int32_t FrGetInfo(TDeviceInfo* info, int32_t size) {
       info, size, "FiscalRegister",
       {dcOpenSession, dcCloseSession, dcRegisterCashier, dcUnregisterCashier, dcRegisterItem, dcRegisterDiscount,
        dcRegisterPayment, dcCancelCheck, dcCashIn, dcCashOut, dcReadRegisterStatus, dcXReport, dcRegisterReturnItem,
-       dcRegisterReturnPayment, dcRegisterAnnulItem, dcRegisterAnnulPayment, dcPrintSlip, dcContinueSession},
+       dcRegisterReturnPayment, dcRegisterAnnulItem, dcRegisterAnnulPayment, dcPrintSlip, dcContinueSession,
+       dcCheckClosing},
       sizeof(TFiscalRegisterSettings));
   if (result == POS_DEVICE_INFO_SIZE) info->Mandatory = 1;
   return result;
@@ -82,6 +84,8 @@ uint32_t FrSetup(void* settings, int32_t size) {
   QLineEdit* serial = nullptr;
   QSpinBox* refuse = nullptr;
   QCheckBox* every = nullptr;
+  QSpinBox* after = nullptr;
+  QLineEdit* skew = nullptr;
   QSpinBox* mismatch = nullptr;
   QCheckBox* shortTotal = nullptr;
   const bool accepted = RunSetupDialog(
@@ -103,7 +107,12 @@ uint32_t FrSetup(void* settings, int32_t size) {
         refuse->setSpecialValueText("нет");
         refuse->setValue(s.RefuseCommand);
         form->addRow("Отказать в команде", refuse);
-        every = new QCheckBox("каждый раз (иначе только первый)", parent);
+        after = new QSpinBox(parent);
+        after->setObjectName("refuseAfter");
+        after->setRange(0, 1000000);
+        after->setValue(static_cast<int>(std::min<std::uint32_t>(s.RefuseAfter, 1000000)));
+        form->addRow("после принятых раз", after);
+        every = new QCheckBox("и далее каждый раз (иначе один раз)", parent);
         every->setObjectName("refuseEveryTime");
         every->setChecked(s.RefuseEveryTime != 0);
         form->addRow("", every);
@@ -118,6 +127,9 @@ uint32_t FrSetup(void* settings, int32_t size) {
         shortTotal->setObjectName("salesTotalShort");
         shortTotal->setChecked(s.SalesTotalShort != 0);
         form->addRow("", shortTotal);
+        skew = new QLineEdit(QString::fromStdString(FormatCurrency(s.SalesTotalSkew, 2, '.')), parent);
+        skew->setObjectName("salesTotalSkew");
+        form->addRow("Сдвиг сообщаемого итога продаж", skew);
       },
       [&] {
         PutField(s.StatePath, statePath->text().trimmed().toStdString());
@@ -127,6 +139,9 @@ uint32_t FrSetup(void* settings, int32_t size) {
         s.RefuseEveryTime = every->isChecked() ? 1 : 0;
         s.MismatchBits = static_cast<std::uint32_t>(mismatch->value());
         s.SalesTotalShort = shortTotal->isChecked() ? 1 : 0;
+        s.RefuseAfter = static_cast<std::uint32_t>(after->value());
+        // A text that is not an amount keeps the skew there was.
+        if (const auto v = ParseCurrency(skew->text().trimmed().toStdString(), '.')) s.SalesTotalSkew = *v;
       });
   if (!accepted || std::memcmp(&s, &before, sizeof s) == 0) return 0;
   return GiveSettings(s, settings, size);

@@ -16,15 +16,22 @@
 //    completed sale check, return and annulment, each cancelled check, cash
 //    in, cash out, X report, slip and Z report; registering a cashier does
 //    not count;
-//  - the check counter grows by one per completed sale check;
+//  - the check counter grows by one per completed or cancelled sale check;
 //  - the Z counter grows with the session close that carries the session
 //    header; the close without data sent before every opening does nothing.
 // A status request that arrives all zero is a plain read; any other is
 // compared field by field with the register's values.
 //
-// For tests the settings can make it refuse one command (the first time or
-// every time), answer every comparison with given mismatch bits, or report
-// its sales total one kopeck low.
+// Sale lines: a goods line adds its sum; a client line (tag 0, code 0,
+// quantity 1) is printed and adds nothing; a cancelling line (negative
+// quantity and sum) is taken before the first payment while an earlier line
+// of its code has that much left. The cancel command cancels the check in
+// progress of any kind and is refused when none is open.
+//
+// For tests the settings can make it refuse one command after it took it a
+// given number of times (once, or from then on), answer every comparison
+// with given mismatch bits, report its sales total one kopeck low (compared
+// so), or report it moved by a skew that the comparison leaves out.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +52,8 @@ struct TFiscalRegisterSettings {
   std::uint8_t SalesTotalShort;   // 1: report the sales total one kopeck low
   std::uint8_t Reserved1[2];
   std::uint32_t MismatchBits; // non-zero: the answer to every comparison
-  std::uint8_t Reserved2[12];
+  std::uint32_t RefuseAfter;  // the refused command is first taken this many times
+  std::int64_t SalesTotalSkew; // fixed-point, added to the sales total reported, not to the one compared
 };
 #pragma pack(pop)
 static_assert(sizeof(TFiscalRegisterSettings) == 560);
@@ -55,6 +63,8 @@ static_assert(offsetof(TFiscalRegisterSettings, RefuseCommand) == 536);
 static_assert(offsetof(TFiscalRegisterSettings, RefuseEveryTime) == 540);
 static_assert(offsetof(TFiscalRegisterSettings, SalesTotalShort) == 541);
 static_assert(offsetof(TFiscalRegisterSettings, MismatchBits) == 544);
+static_assert(offsetof(TFiscalRegisterSettings, RefuseAfter) == 548);
+static_assert(offsetof(TFiscalRegisterSettings, SalesTotalSkew) == 552);
 
 // The settings of a newly installed register.
 inline TFiscalRegisterSettings DefaultFiscalRegisterSettings() {

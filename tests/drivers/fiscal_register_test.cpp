@@ -86,14 +86,16 @@ TEST_F(FiscalRegisterTest, LoadsAsAMandatoryRegisterWithItsCommands) {
   EXPECT_EQ(d->DeviceName(), "FiscalRegister");
   EXPECT_NE(d->Mandatory, 0u);
   EXPECT_EQ(d->SettingsSize, sizeof(TFiscalRegisterSettings));
-  for (int c : {1, 2, 3, 4, 9, 11, 13, 15, 17, 18, 22, 25, 26, 27, 28, 29, 30, 31}) EXPECT_TRUE(d->Handles(c)) << c;
-  for (int c : {5, 6, 7, 8, 12, 20, 21, 23, 24, 32, 33, 34, 35, 36, 37}) EXPECT_FALSE(d->Handles(c)) << c;
+  for (int c : {1, 2, 3, 4, 9, 11, 13, 15, 17, 18, 22, 25, 26, 27, 28, 29, 30, 31, 36}) EXPECT_TRUE(d->Handles(c)) << c;
+  for (int c : {5, 6, 7, 8, 12, 20, 21, 23, 24, 32, 33, 34, 35, 37}) EXPECT_FALSE(d->Handles(c)) << c;
   const TFiscalRegisterSettings defaults = DefaultFiscalRegisterSettings();
   EXPECT_EQ(defaults.Version, 1u);
   EXPECT_EQ(GetField(defaults.StatePath), "fiscal_register.state");
   EXPECT_EQ(GetField(defaults.TapePath), "fiscal_tape.txt");
   EXPECT_EQ(defaults.RefuseCommand, 0);
   EXPECT_EQ(defaults.MismatchBits, 0u);
+  EXPECT_EQ(defaults.RefuseAfter, 0u);
+  EXPECT_EQ(defaults.SalesTotalSkew, 0);
 }
 
 TEST_F(FiscalRegisterTest, NewRegisterStartsItsStateFileWithTheSerialOfItsSettings) {
@@ -121,39 +123,45 @@ TEST_F(FiscalRegisterTest, CountersFollowTheRegistersRules) {
   SellOneCheck();
   ExpectCounters(0, 2, 1, 950000);
 
-  // A cancelled check counts as a document only.
+  // A cancelled sale check keeps its document and check numbers; a
+  // cancelled return only its document number; with nothing begun the
+  // cancel is refused.
   ASSERT_TRUE(Send(dcRegisterItem, Line("Сыр", 300000, 10000, 300000, 300000)));
   ExpectCounters(0, 2, 1, 950000);
   ASSERT_TRUE(Send(dcCancelCheck));
-  ExpectCounters(0, 3, 1, 950000);
-  EXPECT_TRUE(Send(dcCancelCheck)) << "nothing begun, nothing cancelled";
-  ExpectCounters(0, 3, 1, 950000);
+  ExpectCounters(0, 3, 2, 950000);
+  EXPECT_FALSE(Send(dcCancelCheck)) << "nothing begun, nothing cancelled";
+  ASSERT_TRUE(Send(dcRegisterReturnItem, Line("Хлеб", 200000, 10000, 200000, 190000)));
+  ASSERT_TRUE(Send(dcCancelCheck));
+  ExpectCounters(0, 4, 2, 950000);
 
   // A return and an annulment complete with their refunds.
   ASSERT_TRUE(Send(dcRegisterReturnItem, Line("Хлеб", 200000, 10000, 200000, 190000)));
   EXPECT_FALSE(Send(dcRegisterReturnPayment, Pay(pkCash, 200000))) << "more than the return's total";
   ASSERT_TRUE(Send(dcRegisterReturnPayment, Pay(pkCash, 190000)));
-  ExpectCounters(0, 4, 1, 950000);
+  ExpectCounters(0, 5, 2, 950000);
   ASSERT_TRUE(Send(dcRegisterAnnulItem, Line("Молоко", 600000, 10000, 600000, 570000)));
   ASSERT_TRUE(Send(dcRegisterAnnulPayment, Pay(pkCard, 270000)));
-  ExpectCounters(0, 4, 1, 950000);
+  ExpectCounters(0, 5, 2, 950000);
   ASSERT_TRUE(Send(dcRegisterAnnulPayment, Pay(pkCash, 300000)));
-  ExpectCounters(0, 5, 1, 950000);
+  ExpectCounters(0, 6, 2, 950000);
 
   ASSERT_TRUE(Send(dcCashIn, Cash(100000)));
   ASSERT_TRUE(Send(dcCashOut, Cash(50000)));
   ASSERT_TRUE(Send(dcXReport));
-  ExpectCounters(0, 8, 1, 950000);
+  ExpectCounters(0, 9, 2, 950000);
   const std::string l1 = Cp("Копия чека"), l3 = "***";
   const char* slip[] = {l1.c_str(), nullptr, l3.c_str()};
   ASSERT_TRUE(Send(dcPrintSlip, slip, sizeof slip));
-  ExpectCounters(0, 9, 1, 950000);
+  ExpectCounters(0, 10, 2, 950000);
   ASSERT_TRUE(Send(dcUnregisterCashier, cashier));
-  ExpectCounters(0, 9, 1, 950000);
+  ExpectCounters(0, 10, 2, 950000);
+  EXPECT_TRUE(Send(dcCheckClosing)) << "the closing's notice changes nothing";
+  ExpectCounters(0, 10, 2, 950000);
 
   // The Z report closes the session and starts a new sales total.
   ASSERT_TRUE(Send(dcCloseSession, header));
-  ExpectCounters(1, 10, 1, 0);
+  ExpectCounters(1, 11, 2, 0);
   EXPECT_FALSE(Send(dcCloseSession, header)) << "no session to close";
   EXPECT_EQ(emulator.State().at("SessionOpen"), "0");
 
@@ -161,7 +169,7 @@ TEST_F(FiscalRegisterTest, CountersFollowTheRegistersRules) {
   for (const char* text : {"ОТКРЫТИЕ СМЕНЫ 1", "КАССОВЫЙ ЧЕК ПРОДАЖА", "Молоко", "СКИДКА", "-5.00", "ИТОГ", "95.00",
                            "СДАЧА", "55.00", "ЧЕК 1", "КАССИР Иванова", "ЧЕК ОТМЕНЕН", "КАССОВЫЙ ЧЕК ВОЗВРАТ",
                            "КАССОВЫЙ ЧЕК АННУЛИРОВАНИЕ", "ВНЕСЕНИЕ", "ВЫПЛАТА", "ОТЧЕТ БЕЗ ГАШЕНИЯ (X)", "ДУБЛИКАТ",
-                           "Копия чека\r\n\r\n***\r\n", "ОТЧЕТ С ГАШЕНИЕМ (Z) 1", "ДОК. 000010"})
+                           "Копия чека\r\n\r\n***\r\n", "ОТЧЕТ С ГАШЕНИЕМ (Z) 1", "ДОК. 000011"})
     EXPECT_NE(tape.find(text), std::string::npos) << text;
 }
 
@@ -298,6 +306,80 @@ TEST_F(FiscalRegisterTest, RefusesACommandTheFirstTimeOrEveryTime) {
   }
 }
 
+TEST_F(FiscalRegisterTest, ClientAndCancellingLinesOfASaleCheck) {
+  Open();
+  ASSERT_TRUE(Send(dcOpenSession, header));
+  TSaleItem milk = Line("Молоко", 250000, 20000, 500000, 500000);
+  milk.Code = 11;
+  TSaleItem bread = Line("Хлеб", 300000, 10000, 300000, 300000);
+  bread.Code = 22;
+  ASSERT_TRUE(Send(dcRegisterItem, milk));
+  ASSERT_TRUE(Send(dcRegisterItem, bread));
+  // A client line: only its name, nothing counted.
+  TSaleItem client{};
+  PutPadded(client.Name, Cp("Петров П.П."));
+  client.Quantity = 10000;
+  ASSERT_TRUE(Send(dcRegisterItem, client));
+
+  // Cancelling lines take back what a line of their code still has.
+  auto storno = [](TSaleItem line, Currency quantity, Currency sum) {
+    line.Quantity = -quantity;
+    line.Sum = -sum;
+    return line;
+  };
+  EXPECT_FALSE(Send(dcRegisterItem, storno(milk, 30000, 750000))) << "more than the line has";
+  EXPECT_FALSE(Send(dcRegisterItem, storno(bread, 10000, 310000))) << "more than the line's sum";
+  TSaleItem other = storno(milk, 10000, 250000);
+  other.Code = 33;
+  EXPECT_FALSE(Send(dcRegisterItem, other)) << "no line of that code";
+  TSaleItem half = milk;
+  half.Quantity = -10000;  // a negative quantity with a positive sum is no cancelling line
+  EXPECT_FALSE(Send(dcRegisterItem, half));
+  ASSERT_TRUE(Send(dcRegisterItem, storno(milk, 20000, 500000)));
+  EXPECT_FALSE(Send(dcRegisterItem, storno(milk, 10000, 250000))) << "the line has nothing left";
+
+  ASSERT_TRUE(Send(dcRegisterPayment, Pay(pkCard, 100000)));
+  EXPECT_FALSE(Send(dcRegisterItem, storno(bread, 10000, 300000))) << "payments have begun";
+  ASSERT_TRUE(Send(dcRegisterPayment, Pay(pkCash, 200000)));
+  ExpectCounters(0, 2, 1, 300000);
+  const std::string tape = emulator.Tape();
+  EXPECT_NE(tape.find("Петров П.П."), std::string::npos);
+  EXPECT_NE(tape.find("СТОРНО Молоко"), std::string::npos);
+  EXPECT_NE(tape.find("ИТОГ" + std::string(31, ' ') + "30.00"), std::string::npos) << tape;
+}
+
+TEST_F(FiscalRegisterTest, RefusesACommandAfterItTookItSoManyTimes) {
+  for (bool every : {false, true}) {
+    SCOPED_TRACE(every);
+    manager_->CloseAll();
+    emulator.Settings().RefuseCommand = dcCashIn;
+    emulator.Settings().RefuseAfter = 2;
+    emulator.Settings().RefuseEveryTime = every ? 1 : 0;
+    Open();
+    Send(dcOpenSession, header);
+    EXPECT_FALSE(Send(dcCashIn, Cash(-1))) << "a refusal of its own does not count as taken";
+    EXPECT_TRUE(Send(dcCashIn, Cash(10000)));
+    EXPECT_TRUE(Send(dcCashIn, Cash(10000)));
+    EXPECT_FALSE(Send(dcCashIn, Cash(10000)));
+    EXPECT_EQ(Send(dcCashIn, Cash(10000)), !every);
+    EXPECT_EQ(Send(dcCashIn, Cash(10000)), !every);
+  }
+}
+
+TEST_F(FiscalRegisterTest, SkewMovesTheReportedTotalWithoutAMismatch) {
+  emulator.Settings().SalesTotalSkew = -5000000;
+  Open();
+  ASSERT_TRUE(Send(dcOpenSession, header));
+  SellOneCheck();
+  TRegisterStatus s = Read();
+  s.Mismatch = 0;
+  s.SalesTotal = 950000;
+  ASSERT_TRUE(Send(dcReadRegisterStatus, s));
+  EXPECT_EQ(s.Mismatch, 0u);
+  EXPECT_EQ(s.SalesTotal, 950000 - 5000000);
+  EXPECT_EQ(emulator.State().at("SalesTotal"), "95.0000");
+}
+
 TEST_F(FiscalRegisterTest, CloseWithoutDataTakesTheZReportOfASessionStillOpen) {
   emulator.Settings().RefuseCommand = dcCloseSession;
   Open();
@@ -335,6 +417,8 @@ void AnswerSetup(bool ok) {
         d->findChild<QCheckBox*>("refuseEveryTime")->setChecked(true);
         d->findChild<QSpinBox*>("mismatchBits")->setValue(0x10);
         d->findChild<QCheckBox*>("salesTotalShort")->setChecked(true);
+        d->findChild<QSpinBox*>("refuseAfter")->setValue(3);
+        d->findChild<QLineEdit*>("salesTotalSkew")->setText("-12.5");
         ok ? d->accept() : d->reject();
         return;
       }
@@ -359,6 +443,8 @@ TEST_F(FiscalRegisterTest, SetupChangesTheSettingsOnlyWhenAccepted) {
   EXPECT_EQ(s.RefuseEveryTime, 1);
   EXPECT_EQ(s.MismatchBits, 0x10u);
   EXPECT_EQ(s.SalesTotalShort, 1);
+  EXPECT_EQ(s.RefuseAfter, 3u);
+  EXPECT_EQ(s.SalesTotalSkew, -125000);
   EXPECT_FALSE(emulator.Device->Setup(block.data(), 10)) << "not the driver's block";
 }
 

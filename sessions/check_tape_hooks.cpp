@@ -1,0 +1,3 @@
+#include "sessions/check_tape_hooks.h"
+
+TCheckTapeHooks* CheckTapeHooks = nullptr;
