@@ -214,13 +214,18 @@ std::vector<std::uint8_t> THistoryManager::NewDocument(std::size_t size, std::ui
 }
 
 bool THistoryManager::AppendBuilt(TSessionHeader& destination, std::vector<std::uint8_t>& document, int totalIndex,
-                                  Currency delta) {
+                                  Currency delta, bool recountable) {
   // A block of the station's session reaches the file with this document.
+  const std::int32_t state = Header.State;
   Header.State = MergedSessionState(destination.State, Header.State);
   const std::uint32_t sizeBefore = FileSize;
   const bool hadFile = !FileName.empty();
   if (totalIndex >= 0) Header.Totals[totalIndex] += delta;
-  const bool ok = AppendDocument(document.data(), static_cast<std::uint32_t>(document.size()));
+  // The header goes to the disk with the document when the file could not
+  // tell it again: a raised state, a total the builder counts, a document
+  // that does not count as it looks.
+  const bool flushHeader = Header.State != state || totalIndex >= 0 || !recountable;
+  const bool ok = AppendDocument(document.data(), static_cast<std::uint32_t>(document.size()), flushHeader);
   // The kind's own total counts a document only once the file holds it.
   if (totalIndex >= 0 && FileSize == sizeBefore) Header.Totals[totalIndex] -= delta;
   if (hadFile) CopySessionHeader(destination, Header);
@@ -238,7 +243,7 @@ bool THistoryManager::AppendSaleCheck(TSessionHeader& destination, const TSaleDo
   h.StartTime = check.StartTime;
   h.Unconfirmed = check.Closed ? 0 : 1;
   PutBody(document, check.Items, check.Client, check.Payments);
-  return AppendBuilt(destination, document, -1, 0);
+  return AppendBuilt(destination, document, -1, 0, check.TakesCheckNumber);
 }
 
 bool THistoryManager::AppendReturnCheck(TSessionHeader& destination, const TReturnDocumentSource& source) {
@@ -256,7 +261,7 @@ bool THistoryManager::AppendReturnCheck(TSessionHeader& destination, const TRetu
   h.Unconfirmed = source.Confirmed ? 0 : 1;
   PutBody(document, source.Items, source.Client, source.Payments);
   const bool annulment = source.Kind == kAnnulPurchaseKind || source.Kind == kAnnulCheckKind;
-  if (!source.CountsInTotals) return AppendBuilt(destination, document, -1, 0);
+  if (!source.CountsInTotals) return AppendBuilt(destination, document, -1, 0, false);
   return AppendBuilt(destination, document, annulment ? tiAnnul : tiReturn, source.Total);
 }
 

@@ -105,7 +105,10 @@ class THistoryManager : public TSessionManager {
   // The common steps of the builders around one document buffer.
   std::vector<std::uint8_t> NewDocument(std::size_t size, std::uint8_t kind) const;
   // totalIndex: the header total the kind moves by delta (-1: none).
-  bool AppendBuilt(TSessionHeader& destination, std::vector<std::uint8_t>& document, int totalIndex, Currency delta);
+  // recountable: the opening of the file could count the document again
+  // from its bytes alone, so its header need not be flushed with it.
+  bool AppendBuilt(TSessionHeader& destination, std::vector<std::uint8_t>& document, int totalIndex, Currency delta,
+                   bool recountable = true);
   bool AppendCash(TSessionHeader& destination, const TCashRecord& cash, std::uint8_t kind);
 };
 

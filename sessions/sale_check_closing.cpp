@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr Currency kOnePiece = kCurrencyScale;  // quantity 1 of a client line
+constexpr Currency kClientLineQuantity = kCurrencyScale;  // quantity 1 of a client line
 
 void Notice(const char* utf8) { ShowNotice(Cp(utf8)); }
 void Prompt(const char* utf8) { ShowPromptText(Cp(utf8)); }
@@ -48,12 +48,12 @@ bool RegisterClients(TSaleCheck& c) {
     bool seen = false;
     for (const std::string& d : done) seen = seen || SameText1251(d, name);
     if (seen) continue;
-    if (!RegisterZeroLine(name, kOnePiece)) return false;
+    if (!RegisterZeroLine(name, kClientLineQuantity)) return false;
     done.push_back(name);
   }
   if (done.empty() && c.Client) {
     const std::string name = GetField(c.Client->ClientName);
-    if (!name.empty() && !RegisterZeroLine(name, kOnePiece)) return false;
+    if (!name.empty() && !RegisterZeroLine(name, kClientLineQuantity)) return false;
   }
   return true;
 }

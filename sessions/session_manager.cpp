@@ -198,6 +198,7 @@ bool TSessionManager::AppendData(const void* buffer, std::uint32_t count) {
     return false;
   FileSize += count;
   FilePosition = static_cast<std::int32_t>(FileSize);
+  headerUnflushed_ = false;  // the flush took the header's rewrite along
   return true;
 }
 
@@ -281,12 +282,18 @@ bool TSessionManager::CreateSessionFile(const std::string& path) {
 
 void TSessionManager::CloseSessionFile() {
   if (FileName.empty() && !FileHandle) return;
+  if (headerUnflushed_ && (FileHandle || OpenExisting())) FileHandle->Sync();
+  headerUnflushed_ = false;
   CloseFileHandle();
   Header = TSessionHeader{};
   FileName.clear();
 }
 
-bool TSessionManager::WriteHeader() { return WriteAt(0, &Header, kSessionHeaderSize); }
+bool TSessionManager::WriteHeader() {
+  if (!WriteAt(0, &Header, kSessionHeaderSize)) return false;
+  headerUnflushed_ = true;
+  return true;
+}
 
 // Walks.
 
@@ -435,8 +442,11 @@ bool TSessionManager::CloseUserBlock() {
     } else if (!ScanDocuments(nullptr, nullptr)) {
       ok = false;
     } else {
+      // The header counting the block's documents reaches the disk first:
+      // the opening counts documents past the header only in an open block.
+      if (headerUnflushed_ && FileHandle && FileHandle->Sync()) headerUnflushed_ = false;
       BlockRecord.Tag = MakeTag(srUserBlock, BlockLength);
-      ok = WriteAt(BlockOffset, &BlockRecord, kUserBlockHeaderSize);
+      ok = !headerUnflushed_ && WriteAt(BlockOffset, &BlockRecord, kUserBlockHeaderSize);
       if (ok) ActiveBlock = 0;
     }
   }
@@ -446,7 +456,7 @@ bool TSessionManager::CloseUserBlock() {
 
 // Documents.
 
-bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
+bool TSessionManager::AppendDocument(void* document, std::uint32_t size, bool flushHeader) {
   if (!BlockOpen && ActiveBlock != 0) OpenUserBlock(ActiveBlock);
   if (!BlockOpen || BlockRecord.Kind == 0) {
     ShowFileMessage(Cp("Нет активного пользователя"));
@@ -472,7 +482,8 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
   // again.
   TSessionHeader next = Header;
   if (next.DocumentCounter < highestNumber_) next.DocumentCounter = highestNumber_;
-  CountDocument(next, doc, static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize, body, Now());
+  const bool whole =
+      CountDocument(next, doc, static_cast<const std::uint8_t*>(document) + kDocumentHeaderSize, body, Now());
   doc.Tag = MakeTag(srDocument, size);
   doc.Number = next.DocumentCounter;
 
@@ -489,9 +500,14 @@ bool TSessionManager::AppendDocument(void* document, std::uint32_t size) {
   DocumentLength = size;
   LoadedDocument = doc;
   if (doc.Number > highestNumber_) highestNumber_ = doc.Number;
-  // The header that counts the document is flushed too, so an append that
-  // reports success is counted on the disk.
-  return WriteHeader() && FileHandle && FileHandle->Sync();
+  // The document is on the disk; the header that counts it follows with the
+  // next flush, since opening the file counts the document again as it was
+  // counted here. One that cannot be counted so takes its header along now.
+  if (!WriteHeader()) return false;
+  if (!flushHeader && whole) return true;
+  if (!FileHandle || !FileHandle->Sync()) return false;
+  headerUnflushed_ = false;
+  return true;
 }
 
 bool TSessionManager::RewriteDocument(const void* document, std::uint32_t size) {

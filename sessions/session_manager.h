@@ -8,7 +8,9 @@
 // single documents in place at the same time, so nothing here holds a lock.
 // Every append reaches the disk (fsync) before the header that counts it is
 // rewritten, and a write that fails part-way is cut back, so a power cut or a
-// failing disk never leaves half a document or two open user blocks.
+// failing disk never leaves half a document or two open user blocks. A
+// rewritten header reaches the disk with the next append's flush or when the
+// file is closed.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +55,12 @@ class TSessionManager {
   bool ReadDocumentBody(void* buffer, std::uint32_t capacity);
   // The document is the whole record (header and body) with the tag
   // 0x03000000; on success its tag and number are set in the buffer too.
-  bool AppendDocument(void* document, std::uint32_t size);
+  // The document reaches the disk with one flush; the header that counts it
+  // is rewritten and reaches the disk with the next flush or the close, as
+  // opening the file counts the document again (CountDocument). It is
+  // flushed at once for a document CountDocument cannot count whole, or when
+  // flushHeader asks (a header the caller changed beyond the document).
+  bool AppendDocument(void* document, std::uint32_t size, bool flushHeader = false);
   bool RewriteDocument(const void* document, std::uint32_t size);
   bool FindDocumentInBlock(std::int32_t number);
   bool FindDocument(std::int32_t number);
@@ -101,6 +108,7 @@ class TSessionManager {
   // of type still being written; the file is then taken to end there.
   bool TornTail(std::uint64_t offset, std::uint32_t headerSize, std::uint8_t type);
   std::int32_t highestNumber_ = 0;  // highest document number met by the walks
+  bool headerUnflushed_ = false;    // the header was rewritten since the last flush
 };
 
 // The messages of the session files (Windows-1251).

@@ -306,6 +306,31 @@ TEST_F(FiscalRegisterTest, RefusesACommandTheFirstTimeOrEveryTime) {
   }
 }
 
+TEST_F(FiscalRegisterTest, CloseWithoutDataTakesTheZReportOfASessionStillOpen) {
+  emulator.Settings().RefuseCommand = dcCloseSession;
+  Open();
+  ASSERT_TRUE(Send(dcOpenSession, header));
+  SellOneCheck();
+  ExpectCounters(0, 2, 1, 950000);
+  EXPECT_FALSE(Send(dcCloseSession, header)) << "the Z report is refused";
+  ExpectCounters(0, 2, 1, 950000);
+  EXPECT_EQ(emulator.State().at("SessionOpen"), "1");
+
+  ASSERT_TRUE(Send(dcCloseSession)) << "the close before the next opening";
+  ExpectCounters(1, 3, 1, 0);
+  EXPECT_EQ(emulator.State().at("SessionOpen"), "0");
+  EXPECT_NE(emulator.Tape().find("ОТЧЕТ С ГАШЕНИЕМ (Z) 1"), std::string::npos);
+  EXPECT_TRUE(Send(dcCloseSession)) << "nothing left to close";
+  ExpectCounters(1, 3, 1, 0);
+  ASSERT_TRUE(Send(dcOpenSession, header));
+  ExpectCounters(1, 4, 1, 0);
+
+  // A check in progress keeps its session open.
+  ASSERT_TRUE(Send(dcRegisterItem, Line("Сыр", 300000, 10000, 300000, 300000)));
+  EXPECT_FALSE(Send(dcCloseSession));
+  ExpectCounters(1, 4, 1, 0);
+}
+
 TEST_F(FiscalRegisterTest, ClientAndCancellingLinesOfASaleCheck) {
   Open();
   ASSERT_TRUE(Send(dcOpenSession, header));
@@ -378,31 +403,6 @@ TEST_F(FiscalRegisterTest, SkewMovesTheReportedTotalWithoutAMismatch) {
   EXPECT_EQ(s.Mismatch, 0u);
   EXPECT_EQ(s.SalesTotal, 950000 - 5000000);
   EXPECT_EQ(emulator.State().at("SalesTotal"), "95.0000");
-}
-
-TEST_F(FiscalRegisterTest, CloseWithoutDataTakesTheZReportOfASessionStillOpen) {
-  emulator.Settings().RefuseCommand = dcCloseSession;
-  Open();
-  ASSERT_TRUE(Send(dcOpenSession, header));
-  SellOneCheck();
-  ExpectCounters(0, 2, 1, 950000);
-  EXPECT_FALSE(Send(dcCloseSession, header)) << "the Z report is refused";
-  ExpectCounters(0, 2, 1, 950000);
-  EXPECT_EQ(emulator.State().at("SessionOpen"), "1");
-
-  ASSERT_TRUE(Send(dcCloseSession)) << "the close before the next opening";
-  ExpectCounters(1, 3, 1, 0);
-  EXPECT_EQ(emulator.State().at("SessionOpen"), "0");
-  EXPECT_NE(emulator.Tape().find("ОТЧЕТ С ГАШЕНИЕМ (Z) 1"), std::string::npos);
-  EXPECT_TRUE(Send(dcCloseSession)) << "nothing left to close";
-  ExpectCounters(1, 3, 1, 0);
-  ASSERT_TRUE(Send(dcOpenSession, header));
-  ExpectCounters(1, 4, 1, 0);
-
-  // A check in progress keeps its session open.
-  ASSERT_TRUE(Send(dcRegisterItem, Line("Сыр", 300000, 10000, 300000, 300000)));
-  EXPECT_FALSE(Send(dcCloseSession));
-  ExpectCounters(1, 4, 1, 0);
 }
 
 // Answers the set-up dialog once it shows.

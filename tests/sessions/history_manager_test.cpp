@@ -564,3 +564,82 @@ TEST_F(History, AppendWithNoFileOpenLeavesTheStationsHeaderAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the flushes of every file opened while it lives.
+class TSyncCounter {
+ public:
+  TSyncCounter() {
+    SetFileOpener([this](const std::string& path, const TOpenOptions& options, int* error) -> std::unique_ptr<TFileHandle> {
+      auto file = OpenPosixFile(path, options, error);
+      if (!file) return file;
+      return std::make_unique<TCounted>(std::move(file), Syncs);
+    });
+  }
+  ~TSyncCounter() { SetFileOpener({}); }
+  int Syncs = 0;
+
+ private:
+  class TCounted final : public TFileHandle {
+   public:
+    TCounted(std::unique_ptr<TFileHandle> inner, int& syncs) : inner_(std::move(inner)), syncs_(syncs) {}
+    std::size_t ReadAt(std::uint64_t o, void* b, std::size_t n) override { return inner_->ReadAt(o, b, n); }
+    std::size_t WriteAt(std::uint64_t o, const void* b, std::size_t n) override { return inner_->WriteAt(o, b, n); }
+    bool Sync() override {
+      ++syncs_;
+      return inner_->Sync();
+    }
+    std::int64_t Size() override { return inner_->Size(); }
+    bool Truncate(std::uint64_t size) override { return inner_->Truncate(size); }
+    int LastError() const override { return inner_->LastError(); }
+
+   private:
+    std::unique_ptr<TFileHandle> inner_;
+    int& syncs_;
+  };
+};
+
+}  // namespace
+
+TEST_F(History, ASaleDocumentTakesOneFlushAndItsHeaderFollowsWithTheNext) {
+  TSyncCounter counter;
+  OpenSessionWithCashier();
+  const TSaleItem line = TestItem(600000);
+  const TPayment cash = TestPayment(pkCash, 600000);
+  TSaleDocumentSource check;
+  check.Due = 600000;
+  check.Items = {&line};
+  check.Payments = {&cash};
+  counter.Syncs = 0;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(history->AppendSaleCheck(SessionHeader, check));
+    EXPECT_EQ(counter.Syncs, i) << "one flush per sale document";
+  }
+  // The header on the disk lags by the last document until the next flush.
+  EXPECT_EQ(BytesAt<TSessionHeader>(FileBytes("s0010001.cur"), 0).DocumentCounter, history->Header.DocumentCounter);
+
+  // A header that tells more than the document flushes with it: a block the
+  // file records, a return whose total only the header keeps.
+  SessionHeader.State = ssBlocked;
+  ASSERT_TRUE(history->AppendSaleCheck(SessionHeader, check));
+  EXPECT_EQ(counter.Syncs, 5);
+  TReturnDocumentSource r;
+  r.Total = 600000;
+  r.Items = {&line};
+  r.Payments = {&cash};
+  ASSERT_TRUE(history->AppendReturnCheck(SessionHeader, r));
+  EXPECT_EQ(counter.Syncs, 7);
+  history->CloseSessionFile();
+  EXPECT_EQ(counter.Syncs, 7) << "nothing left to flush at the close";
+
+  ASSERT_TRUE(history->OpenSessionFile(folder.File("SESSIONS/s0010001.cur")));
+  ASSERT_TRUE(history->StartUserBlock(TestUser(7, "Ivanova")));
+  counter.Syncs = 0;
+  ASSERT_TRUE(history->AppendSaleCheck(SessionHeader, check));
+  const TSessionHeader counted = history->Header;
+  history->CloseSessionFile();
+  EXPECT_EQ(counter.Syncs, 2) << "the document, then its header at the close";
+  const TSessionHeader onDisk = BytesAt<TSessionHeader>(FileBytes("s0010001.cur"), 0);
+  EXPECT_EQ(std::memcmp(&onDisk, &counted, sizeof onDisk), 0);
+}

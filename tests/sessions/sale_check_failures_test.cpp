@@ -4,6 +4,8 @@
 // and the register counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sessions/sale_check_closing.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/support/faulty_file.h"
@@ -128,6 +130,8 @@ TEST_P(SaleCheckEnding, EndsAsItShould) {
   const TSessionHeader before = SessionHeader;
   notices.Clear();
   prompts.Texts.clear();
+  journal.Clear();
+  tape.Calls.clear();
 
   bool result;
   {
@@ -155,6 +159,13 @@ TEST_P(SaleCheckEnding, EndsAsItShould) {
   EXPECT_EQ(RegisterCount("CheckCounter"), registerChecks + row.RegisterChecks);
 
   if (row.Result) ExpectInStep();
+  // The journal gets the copy of an archived check only; the tape the cancel mark of a cancelled one.
+  const bool archived = !row.Cancel && row.CheckState == scClosed && row.Documents > 0;
+  EXPECT_EQ(!journal.Pieces().empty(), archived);
+  if (archived) EXPECT_EQ(journal.Pieces().back(), "E:");
+  const bool cancelled = row.CheckState == scCancelled ||
+                         std::find(row.Prompts.begin(), row.Prompts.end(), std::string(kCancelled)) != row.Prompts.end();
+  EXPECT_EQ(tape.Of("ShowCheckCancelled").size(), cancelled ? 1u : 0u);
   if (row.Documents == 1) {
     // The one document written: the check, or its cancellation of amount 0,
     // with the number and fiscal check number the register gave it.
@@ -251,6 +262,22 @@ TEST_F(SaleCheckNumbers, TwoCancellationsThenASaleKeepTheRegistersCheckNumbers) 
   EXPECT_EQ(docs.back().CheckNumber, RegisterCount("CheckCounter"));
   EXPECT_EQ(docs.back().Number, RegisterCount("DocumentCounter"));
   ExpectInStep();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaleCheckNumbers, BeginningWithAReconciliationNeedsTheRegisterInStep) {
+  ASSERT_TRUE(BeginSaleCheck(SessionHeader, check, true));
+  EXPECT_EQ(check->State, scOpen);
+  EXPECT_EQ(check->Number, RegisterCount("DocumentCounter") + 1);
+  Readjust([](TFiscalRegisterSettings& s) { s.MismatchBits = rmZCounter; });
+  EXPECT_FALSE(BeginSaleCheck(SessionHeader, check, true));
+  EXPECT_EQ(check->State, scNone);
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  ASSERT_EQ(notices.Texts().size(), 1u);
+  EXPECT_EQ(notices.Texts()[0].rfind("Обнаружено рассогласование данных!", 0), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "station/items_manager.h"
 #include "tests/sessions/sale_fixture.h"
 
 namespace {
@@ -46,6 +47,15 @@ TEST_F(SaleCheck, BeginRefusesABlockedSessionAndNumbersTheNextDocument) {
   EXPECT_EQ(check->Total, 0);
   EXPECT_EQ(check->Balance, 0);
   EXPECT_TRUE(ProbeCodes(*probe).empty()) << "nothing reaches the register while a check fills unregistered";
+}
+
+TEST_F(SaleCheck, NoGoodsCatalogBeginsNoCheck) {
+  TItemsManager goods(folder.Path());
+  ItemsManager = &goods;
+  EXPECT_FALSE(BeginSaleCheck(SessionHeader, check, false));
+  ItemsManager = nullptr;
+  EXPECT_EQ(check, nullptr);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Не подключен каталог товаров!"});
 }
 
 TEST_F(SaleCheck, SameCodeMergesUnlessRegisteredAtOnce) {

@@ -390,6 +390,8 @@ TEST_F(SessionFile, AFailedWriteOrFlushLeavesTheFileAsItWas) {
   auto b = SaleDocument(20000, 0, 2, {TestPayment(pkCash, 20000)});
   ASSERT_TRUE(m.AppendDocument(b.Bytes.data(), b.Size()));
   EXPECT_EQ(b.Header().Number, 42);
+  // The file is closed (its header flushed) while its handle's disk is there.
+  m.CloseSessionFile();
   TSessionManager again;
   ASSERT_TRUE(again.OpenSessionFile(Path()));
   EXPECT_EQ(again.Header.DocumentCounter, 42);
