@@ -9,6 +9,7 @@
 enum class TCashierLabel {
   Label1,   // "СДАЧА" caption
   Label4,   // amount due
+  Label6,   // client name
   Label7,   // prompt line
   Label8,   // quantity of the entry
   Label9,   // the "х" sign between quantity and price
