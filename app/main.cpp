@@ -10,6 +10,8 @@
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
 #include "screens/bank_selection_form.h"
+#include "screens/cashier_form.h"
+#include "screens/fm_good_check.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
@@ -40,12 +42,15 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end. The
   // start screen comes first, so the configuration's loading writes the
-  // version into it.
+  // version into it. The cashier screen is the views of the tape and its
+  // labels from now on; it stays hidden until a cashier logs in.
   TStartForm startForm;
   // The notice box is ours, outside the order; made early so that every later
   // form can show notices.
   UseNotifyBoxForm();
   CreateSysAdminForm();
+  TCashierForm cashierForm;
+  CreateGoodCheckForm();
   CreatePasswordDlg();
   TBankSelectionForm bankSelectionForm;
   // Last, the monitoring journal's connection, with its settings read once;
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
   delete MorvexConnection;
   MorvexConnection = nullptr;
   FreePasswordDlg();
+  FreeGoodCheckForm();
   FreeSysAdminForm();
   FreeNotifyBox();
   return 0;

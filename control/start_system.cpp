@@ -10,7 +10,9 @@
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "sessions/duplicate_slip.h"
 #include "sessions/entry_values.h"
+#include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
@@ -119,6 +121,9 @@ void StartSystem() {
 
   InterimReportHook = &WriteHistoryInterimReport;
   SetBankMailFolder(GetField(StationSettings.MailFolder));
+  // The printed documents of a finished sale.
+  GoodsCheckHook = &GoodsCheckStep;
+  DuplicateSlipHook = &DuplicateSlipStep;
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
@@ -138,6 +143,8 @@ void StopSystem() {
   Free(NotifyThread);
   // A report request still queued finds no report to run.
   InterimReportHook = nullptr;
+  GoodsCheckHook = nullptr;
+  DuplicateSlipHook = nullptr;
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the station needs to build, run and test.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-liberation
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6printsupport6 libgl-dev fonts-liberation poppler-utils
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do

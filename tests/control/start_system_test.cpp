@@ -12,6 +12,8 @@
 #include "control/session_control.h"
 #include "platform/application.h"
 #include "platform/text.h"
+#include "sessions/duplicate_slip.h"
+#include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
@@ -167,6 +169,8 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   EXPECT_TRUE(ItemsManager->QuantityCallback);
   EXPECT_TRUE(ItemsManager->SumCallback);
   EXPECT_EQ(InterimReportHook, &WriteHistoryInterimReport);
+  EXPECT_EQ(GoodsCheckHook, &GoodsCheckStep);
+  EXPECT_EQ(DuplicateSlipHook, &DuplicateSlipStep);
 
   // Queued, not sent: nothing ran before the loop.
   EXPECT_TRUE(g_dispatched.empty());
@@ -182,6 +186,8 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   for (const void* m : Managers()) EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
   EXPECT_EQ(InterimReportHook, nullptr);
+  EXPECT_EQ(GoodsCheckHook, nullptr);
+  EXPECT_EQ(DuplicateSlipHook, nullptr);
 }
 
 TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin) {
