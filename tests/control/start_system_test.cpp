@@ -15,6 +15,7 @@
 #include "sessions/duplicate_slip.h"
 #include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
@@ -201,6 +202,15 @@ TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin
   EXPECT_TRUE(SendPOSCommand(pcEnter, "1", 1));
   ASSERT_EQ(g_dispatched.size(), 1u);
   EXPECT_EQ(g_dispatched[0].Mode, cmLogin);
+}
+
+TEST_F(StartSystemTest, StopFreesTheCurrentSaleDocument) {
+  Configure();
+  StartSystem();
+  ResetLongCheck(CurrentLongCheck);
+  ASSERT_NE(CurrentLongCheck, nullptr);
+  StopSystem();
+  EXPECT_EQ(CurrentLongCheck, nullptr);
 }
 
 TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSessionAndTheRegisteredUser) {
