@@ -1,4 +1,3 @@
 #include "sessions/finish_steps.h"
 
-TGoodsCheckHook GoodsCheckHook = nullptr;
-TDuplicateSlipHook DuplicateSlipHook = nullptr;
+// The steps are defined beside the goods check and the duplicate slip.
