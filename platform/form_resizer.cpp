@@ -12,6 +12,21 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
+// A part of a composite control (a spin box's line edit, a list's viewport
+// and scroll bars, a tab widget's bar and page stack, a tab bar's scroll
+// buttons): its control places it whenever it is resized. A window's
+// controls (a dialog kept as the form's child) belong to that window.
+bool LeftAlone(const QWidget* w, const QWidget* form) {
+  if (w->isWindow()) return true;
+  const QWidget* parent = w->parentWidget();
+  if (parent && parent != form && parent->inherits("QTabWidget")) return true;
+  for (const QWidget* a = parent; a && a != form; a = a->parentWidget())
+    if (a->isWindow() || a->inherits("QAbstractSpinBox") || a->inherits("QAbstractScrollArea") ||
+        a->inherits("QComboBox") || a->inherits("QTabBar"))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 TFormResizer::TFormResizer(QWidget* form, QSize designClientSize, int minFont, int maxFont)
@@ -23,7 +38,7 @@ void TFormResizer::TakeDesign() {
   formFont_ = form_->font();
   controls_.clear();
   for (QWidget* w : form_->findChildren<QWidget*>()) {
-    if (w->isWindow()) continue;
+    if (LeftAlone(w, form_)) continue;
     const QWidget* parent = w->parentWidget();
     const bool placed = !(parent && parent->layout() && parent->layout()->indexOf(w) >= 0);
     controls_.push_back(TDesign{w, w->geometry(), w->font(), placed});
