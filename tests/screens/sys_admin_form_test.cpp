@@ -66,6 +66,11 @@ bool AccepterOnly(std::uint8_t, const char*, std::int32_t) {
 class SysAdminFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A terminate request made outside a loop (an earlier test's) leaves
+    // the application quitting, and every modal loop would end at once: a
+    // run of the application's loop clears that.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     StationSettings = DefaultStationSettings();
     FirmSettings = DefaultFirmSettings();
     ConfigManager = new TConfigManager(scope_.Folder().Path());
