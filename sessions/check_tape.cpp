@@ -7,6 +7,8 @@
 #include "sessions/entry_values.h"
 #include "sessions/long_check.h"
 #include "sessions/register_status.h"
+#include "sessions/return_check.h"
+#include "sessions/return_view.h"
 #include "sessions/sale_check.h"
 #include "sessions/sale_records.h"
 #include "sessions/session_records.h"
@@ -90,6 +92,15 @@ std::int32_t DocumentPaymentsOf(const TLongCheck& lc) { return lc.TapeLines + (H
 const TPayment* PaymentAt(const std::vector<std::unique_ptr<TPayment>>& payments, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= payments.size()) return nullptr;
   return payments[static_cast<std::size_t>(index)].get();
+}
+
+// The return window's refund j: after the heading, the lines, the dash line and the total.
+const TPayment* RefundAt(const TReturnCheck& doc, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= doc.Payments.size()) return nullptr;
+  return doc.Payments[static_cast<std::size_t>(index)].Payment.get();
+}
+std::int32_t RefundLineOf(const TReturnCheck& doc, std::int32_t index) {
+  return Count(doc.Items.size()) + (doc.TotalShown ? 3 : 2) + index;
 }
 
 }  // namespace
@@ -205,10 +216,14 @@ void ShowPromptLine(const std::string& text) { ShowPromptText(text); }
 
 // ---- the hooks ----
 
-TCheckTape::TCheckTape() { CheckTapeHooks = this; }
+TCheckTape::TCheckTape() {
+  CheckTapeHooks = this;
+  ReturnTapeHooks = this;
+}
 
 TCheckTape::~TCheckTape() {
   if (CheckTapeHooks == this) CheckTapeHooks = nullptr;
+  if (ReturnTapeHooks == this) ReturnTapeHooks = nullptr;
 }
 
 void TCheckTape::ShowCheckTotal(TSaleCheck&) {}
@@ -419,4 +434,24 @@ void TCheckTape::DeleteDocumentPaymentLine(TLongCheck& longCheck, std::int32_t i
   if (!PaymentAt(longCheck.Payments, index)) return;
   Delete(DocumentPaymentsOf(longCheck) + index);
   ScrollTape(&longCheck);
+}
+
+void TCheckTape::InsertReturnPaymentLine(TReturnCheck& doc, std::int32_t index) {
+  const TPayment* refund = RefundAt(doc, index);
+  if (!refund || !ReturnView) return;
+  ReturnView->InsertLine(RefundLineOf(doc, index), TapeRefundText(*refund));
+  ReturnView->RepaintNow();
+}
+
+void TCheckTape::UpdateReturnPaymentLine(TReturnCheck& doc, std::int32_t index) {
+  const TPayment* refund = RefundAt(doc, index);
+  if (!refund || !ReturnView) return;
+  ReturnView->SetLine(RefundLineOf(doc, index), TapeRefundText(*refund));
+  ReturnView->RepaintNow();
+}
+
+void TCheckTape::DeleteReturnPaymentLine(TReturnCheck& doc, std::int32_t index) {
+  if (!RefundAt(doc, index) || !ReturnView) return;
+  ReturnView->DeleteLine(RefundLineOf(doc, index));
+  ReturnView->RepaintNow();
 }

@@ -19,6 +19,9 @@
 // equals line stands at TapeLines and the grand total after it; the
 // document's payment lines and its change line follow.
 //
+// The refund lines of the return window's list (ReturnView) follow its
+// heading, lines, dash line and total, each repainted at once.
+//
 // Without a list or labels their part is dropped. Main thread only.
 #pragma once
 
@@ -26,6 +29,7 @@
 #include <string>
 
 #include "sessions/check_tape_hooks.h"
+#include "sessions/return_tape_hooks.h"
 
 struct TPayment;
 
@@ -40,9 +44,9 @@ enum : std::int32_t {
   tfDocumentChange = 4,  // the document's change line shown
 };
 
-class TCheckTape : public TCheckTapeHooks {
+class TCheckTape : public TCheckTapeHooks, public TReturnTapeHooks {
  public:
-  // Becomes CheckTapeHooks while it lives.
+  // Becomes CheckTapeHooks and ReturnTapeHooks while it lives.
   TCheckTape();
   ~TCheckTape() override;
   TCheckTape(const TCheckTape&) = delete;
@@ -75,6 +79,10 @@ class TCheckTape : public TCheckTapeHooks {
   void InsertDocumentPaymentLine(TLongCheck& longCheck, std::int32_t index) override;
   void UpdateDocumentPaymentLine(TLongCheck& longCheck, std::int32_t index) override;
   void DeleteDocumentPaymentLine(TLongCheck& longCheck, std::int32_t index) override;
+
+  void InsertReturnPaymentLine(TReturnCheck& doc, std::int32_t index) override;
+  void UpdateReturnPaymentLine(TReturnCheck& doc, std::int32_t index) override;
+  void DeleteReturnPaymentLine(TReturnCheck& doc, std::int32_t index) override;
 };
 
 // The last further check, or the main check when there is none; null without a document.
