@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/pos_window.h"
+#include "control/session_control.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -13,6 +14,7 @@
 #include "sessions/entry_values.h"
 #include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
@@ -78,13 +80,6 @@ bool LoadUserRecord(std::int32_t offset, const char* body, std::int32_t length) 
   return StopAtRecord(Cp("Пользователь проигнорирован:") + GetField(user.Name), offset);
 }
 
-// A clock-jump record names the current session. The cashier registered on
-// the fiscal register is not known here yet, so the user stays 0.
-void ClockJumpIds(std::int32_t& sessionNumber, std::int32_t& userNumber) {
-  sessionNumber = SessionHeader.SessionNumber;
-  userNumber = 0;
-}
-
 void ReloadUsersInPasswordMode(std::int32_t) {
   if (UserManager) UserManager->ReloadIfChanged();
 }
@@ -117,7 +112,7 @@ void StartSystem() {
   HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
-  ClockJumpIdsHook = &ClockJumpIds;
+  ClockJumpIdsHook = &SessionClockJumpIds;
 
   if (!ConfigManager->LoadRecords(&LoadConfigRecord)) {
     ShowModalMessage(Cp("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна."));
@@ -154,6 +149,8 @@ void StopSystem() {
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);
+  // The sale document before the managers its checks refer to.
+  FreeLongCheck(CurrentLongCheck);
   Free(HistoryManager);
   Free(DiscontManager);
   Free(ItemsManager);
