@@ -22,6 +22,7 @@
 #include "platform/text.h"
 #include "sessions/history_manager.h"
 #include "sessions/reconcile.h"
+#include "sessions/long_check.h"
 #include "sessions/sale_check.h"
 #include "sessions/sale_check_closing.h"
 #include "sessions/sale_document_source.h"

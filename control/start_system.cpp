@@ -13,6 +13,7 @@
 #include "sessions/entry_values.h"
 #include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
@@ -154,6 +155,8 @@ void StopSystem() {
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);
+  // The sale document before the managers its checks refer to.
+  FreeLongCheck(CurrentLongCheck);
   Free(HistoryManager);
   Free(DiscontManager);
   Free(ItemsManager);

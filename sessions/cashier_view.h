@@ -9,6 +9,7 @@
 enum class TCashierLabel {
   Label1,   // "СДАЧА" caption
   Label4,   // amount due
+  Label6,   // client name of the discount card
   Label7,   // prompt line
   Label8,   // quantity of the entry
   Label9,   // the "х" sign between quantity and price
@@ -16,6 +17,7 @@ enum class TCashierLabel {
   Label11,  // name of the entry
   Label12,  // line sum or change
   Label14,  // discount
+  Label15,  // amount received
 };
 
 enum class TCashierPanel {

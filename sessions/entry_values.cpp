@@ -6,6 +6,10 @@
 #include "station/notice.h"
 #include "platform/text.h"
 #include "sessions/cashier_view.h"
+#include "sessions/check_tape_hooks.h"
+#include "sessions/long_check.h"
+#include "sessions/session_state.h"
+#include "station/discont_manager.h"
 #include "station/device_manager.h"
 #include "station/station_state.h"
 #include "station/firm_settings.h"
@@ -208,6 +212,36 @@ bool RegisterZeroLine(std::string_view text, Currency quantity) {
   line.Quantity = quantity;
   line.Department = StationSettings.Department;
   return SendDevices(dcRegisterItem, &line, sizeof line);
+}
+
+bool SendEntryCommand(std::int32_t code, const void* data, std::uint32_t size) {
+  return SendDevices(code, data, size);
+}
+
+void SetDocumentDue(TLongCheck* longCheck, Currency value) {
+  if (!longCheck || longCheck->Due == value) return;
+  longCheck->Due = value;
+  SendValue(dcDocumentDue, value);
+  if (CheckTapeHooks) CheckTapeHooks->ShowDocumentDue(*longCheck);
+}
+
+void SetDocumentBalance(TLongCheck* longCheck, Currency value) {
+  if (!longCheck || longCheck->Balance == value) return;
+  longCheck->Balance = value;
+  if (CheckTapeHooks) CheckTapeHooks->ShowDocumentChange(*longCheck);
+}
+
+void SetCurrentLongCheck(TLongCheck* longCheck) {
+  if (longCheck == CurrentLongCheck) return;
+  CurrentLongCheck = longCheck;
+  if (DiscontManager && (!longCheck || DiscontManager->AppliedCardCount() <= 0)) DiscontManager->ResetCheck();
+  if (CheckTapeHooks) CheckTapeHooks->ShowLongCheck(longCheck);
+}
+
+void SetActiveSaleCheck(TLongCheck* longCheck, TSaleCheck* saleCheck) {
+  if (!longCheck || longCheck->ActiveCheck == saleCheck) return;
+  longCheck->ActiveCheck = saleCheck;
+  if (CheckTapeHooks) CheckTapeHooks->RefreshTape(*longCheck);
 }
 
 void ShowPromptText(const std::string& text) { Label(TCashierLabel::Label7, text); }

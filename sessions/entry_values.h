@@ -16,6 +16,9 @@
 #include "platform/pos_driver.h"
 #include "sessions/sale_records.h"
 
+struct TLongCheck;
+struct TSaleCheck;
+
 // The entry records; they live for the whole run.
 extern TSaleItem CurrentSaleLine;
 extern TPayment CurrentPayment;
@@ -45,6 +48,16 @@ void SetPaymentKind(std::int32_t kind, std::string_view cardData);
 void SetPaymentAmount(Currency value);
 void ClearPayment();
 
+// The sale document's helpers: each acts only when its value changes.
+// The due goes to the devices (dcDocumentDue) and the tape; the balance to the tape.
+void SetDocumentDue(TLongCheck* longCheck, Currency value);
+void SetDocumentBalance(TLongCheck* longCheck, Currency value);
+// CurrentLongCheck := longCheck; the discount manager's check is reset when
+// there is none or no card is applied; the tape shows it.
+void SetCurrentLongCheck(TLongCheck* longCheck);
+// The check that takes items (or is being closed); null between documents.
+void SetActiveSaleCheck(TLongCheck* longCheck, TSaleCheck* saleCheck);
+
 // Registers a line that carries only a text and a quantity; the devices' result.
 bool RegisterZeroLine(std::string_view text, Currency quantity);
 
@@ -57,3 +70,5 @@ void ShowPaymentKindPrompt(const TPayment& payment);
 // to the device manager.
 using TEntryDeviceSender = std::function<bool(std::int32_t code, const void* data, std::uint32_t size)>;
 extern TEntryDeviceSender EntryDeviceSender;
+// Sends a command of the entry or the sale document through that sender.
+bool SendEntryCommand(std::int32_t code, const void* data, std::uint32_t size);

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "sessions/check_tape_hooks.h"
 #include "sessions/entry_values.h"
+#include "sessions/long_check.h"
 #include "sessions/reconcile.h"
 #include "station/device_manager.h"
 #include "station/discont_manager.h"

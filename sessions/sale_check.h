@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "platform/currency.h"
-#include "sessions/long_check.h"
 #include "sessions/sale_records.h"
 #include "sessions/session_records.h"
+
+struct TLongCheck;
 
 // Sale-check states.
 enum : std::int32_t {

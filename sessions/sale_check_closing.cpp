@@ -9,6 +9,7 @@
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
 #include "sessions/journal_text.h"
+#include "sessions/long_check.h"
 #include "sessions/morvex_gate.h"
 #include "sessions/reconcile.h"
 #include "sessions/sale_document_source.h"

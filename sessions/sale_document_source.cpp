@@ -1,5 +1,7 @@
 #include "sessions/sale_document_source.h"
 
+#include "sessions/long_check.h"
+
 TSaleDocumentSource SaleDocumentSource(const TSaleCheck& check) {
   TSaleDocumentSource source;
   source.Due = check.Due;

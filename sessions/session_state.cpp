@@ -1,6 +1,7 @@
 #include "sessions/session_state.h"
 
 TSessionHeader SessionHeader{};
+TLongCheck* CurrentLongCheck = nullptr;
 
 void CopySessionHeader(TSessionHeader& destination, const TSessionHeader& source) {
   if (&destination == &source) return;

@@ -15,8 +15,12 @@
 
 #include "sessions/session_records.h"
 
+struct TLongCheck;
+
 // The station's session header; state 0 also means that no session is in memory.
 extern TSessionHeader SessionHeader;
+// The sale document in work; made by ResetLongCheck, freed at shut-down.
+extern TLongCheck* CurrentLongCheck;
 
 // The state a header ends with when a header of state incoming is copied over
 // one of state kept: incoming, except that a blocked or emergency kept state

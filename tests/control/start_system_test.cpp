@@ -14,6 +14,7 @@
 #include "sessions/duplicate_slip.h"
 #include "sessions/goods_check.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/session_report.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_gate.h"
@@ -200,6 +201,15 @@ TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin
   EXPECT_TRUE(SendPOSCommand(pcEnter, "1", 1));
   ASSERT_EQ(g_dispatched.size(), 1u);
   EXPECT_EQ(g_dispatched[0].Mode, cmLogin);
+}
+
+TEST_F(StartSystemTest, StopFreesTheCurrentSaleDocument) {
+  Configure();
+  StartSystem();
+  ResetLongCheck(CurrentLongCheck);
+  ASSERT_NE(CurrentLongCheck, nullptr);
+  StopSystem();
+  EXPECT_EQ(CurrentLongCheck, nullptr);
 }
 
 TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {

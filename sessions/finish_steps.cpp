@@ -1,0 +1,4 @@
+#include "sessions/finish_steps.h"
+
+TGoodsCheckHook GoodsCheckHook = nullptr;
+TDuplicateSlipHook DuplicateSlipHook = nullptr;
