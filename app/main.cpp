@@ -10,6 +10,7 @@
 #include "platform/signal_watch.h"
 #include "platform/single_instance.h"
 #include "screens/bank_selection_form.h"
+#include "screens/cashier_form.h"
 #include "screens/fm_good_check.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end. The
   // start screen comes first, so the configuration's loading writes the
-  // version into it.
+  // version into it. The cashier screen is the views of the tape and its
+  // labels from now on; it stays hidden until a cashier logs in.
   TStartForm startForm;
   // The notice box is ours, outside the order; made early so that every later
   // form can show notices.
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   CreateSysAdminForm();
   CreateGoodCheckForm();
   CreatePasswordDlg();
+  TCashierForm cashierForm;
   TBankSelectionForm bankSelectionForm;
   // Last, the monitoring journal's connection, with its settings read once;
   // start-up installs it into the journal gate.

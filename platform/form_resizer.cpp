@@ -1,5 +1,6 @@
 #include "platform/form_resizer.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
@@ -12,6 +13,14 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
+// A list's or memo's viewport and scroll bars are the scroll area's own: it
+// places them, and they take its font.
+bool InsideScrollArea(const QWidget* w, const QWidget* form) {
+  for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+    if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+  return false;
+}
+
 }  // namespace
 
 TFormResizer::TFormResizer(QWidget* form, QSize designClientSize, int minFont, int maxFont)
@@ -23,7 +32,7 @@ void TFormResizer::TakeDesign() {
   formFont_ = form_->font();
   controls_.clear();
   for (QWidget* w : form_->findChildren<QWidget*>()) {
-    if (w->isWindow()) continue;
+    if (w->isWindow() || InsideScrollArea(w, form_)) continue;
     const QWidget* parent = w->parentWidget();
     const bool placed = !(parent && parent->layout() && parent->layout()->indexOf(w) >= 0);
     controls_.push_back(TDesign{w, w->geometry(), w->font(), placed});

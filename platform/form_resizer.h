@@ -7,7 +7,9 @@
 // left and width by the width factor, top and height by the height factor,
 // each rounded to the nearest pixel; fonts by the smaller of the two factors,
 // rounded and kept within the resizer's font range. A control that a layout
-// places keeps only its font scaled. The form's own font is scaled as well.
+// places keeps only its font scaled. The inner parts of a list or memo (its
+// viewport and scroll bars) are left to it. The form's own font is scaled as
+// well.
 #pragma once
 
 #include <QObject>

@@ -1,7 +1,8 @@
 // What the session and check code writes on the cashier's sale screen: its
 // labels and panels, by the names the screen gives them. The screen
 // implements the view and sets CashierView while it lives; tests use a fake.
-// Texts are Windows-1251; the screen converts them for display.
+// Texts are Windows-1251; the screen converts them for display. The screen
+// repaints the prompt line (Label7) at once, also inside a long operation.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 enum class TCashierLabel {
   Label1,   // "СДАЧА" caption
   Label4,   // amount due
-  Label6,   // client name of the discount card
+  Label6,   // client name of the presented discount card
   Label7,   // prompt line
   Label8,   // quantity of the entry
   Label9,   // the "х" sign between quantity and price
@@ -34,3 +35,10 @@ class TCashierView {
 
 // The cashier screen; null while there is none.
 extern TCashierView* CashierView;
+
+// Whether the current sale document has nothing paid yet (its amount due
+// equals minus its balance): only then does the sale screen offer payment
+// without change. Set by the owner of the current document; null reads as
+// something paid.
+using TNothingPaidProc = bool (*)();
+extern TNothingPaidProc DocumentNothingPaid;

@@ -4,7 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWidget>
 
 #include "tests/support/event_loop.h"
@@ -102,6 +104,30 @@ TEST(FormResizerTest, FontsFollowTheSmallerFactorWithinTheRange) {
   for (const TCase& c : cases)
     EXPECT_EQ(TFormResizer::ScaledFontSize(c.design, c.x, c.y, c.min, c.max), c.expected)
         << c.design << " " << c.x << " " << c.y;
+}
+
+TEST(FormResizerTest, AListsViewportAndScrollBarsAreLeftToTheList) {
+  QWidget form;
+  form.resize(632, 446);
+  auto* list = new QListWidget(&form);
+  list->setGeometry(10, 10, 300, 200);
+  QFont font(QStringLiteral("Courier New"));
+  font.setPixelSize(13);
+  list->setFont(font);
+  for (int i = 0; i < 40; ++i) list->addItem(QString::number(i));
+  TFormResizer resizer(&form, QSize(632, 446));
+  resizer.TakeDesign();  // before the list has ever laid its parts out
+  form.show();
+  for (const QSize size : {QSize(1024, 768), QSize(640, 480)}) {
+    SCOPED_TRACE(size.width());
+    form.resize(size);
+    RunEventLoopOnce();
+    const QRect inside = list->contentsRect();
+    EXPECT_EQ(list->viewport()->geometry().top(), inside.top());
+    EXPECT_EQ(list->viewport()->geometry().right() + list->verticalScrollBar()->width(), inside.right());
+    EXPECT_EQ(list->viewport()->geometry().bottom(), inside.bottom());
+    EXPECT_EQ(list->viewport()->font().pixelSize(), list->font().pixelSize());
+  }
 }
 
 TEST(FormResizerTest, PointSizedFontsScaleInPoints) {

@@ -25,6 +25,7 @@
 #include "platform/signal_watch.h"
 #include "platform/text.h"
 #include "screens/bank_selection_form.h"
+#include "screens/cashier_form.h"
 #include "screens/notify_box.h"
 #include "screens/start_form.h"
 #include "station/bank_selection.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 
   TStartForm startForm;
   UseNotifyBoxForm();
+  TCashierForm cashierForm;
   TBankSelectionForm bankSelectionForm;
   StartSystem();
   ProcessCommandHandler = &Record;

@@ -1,0 +1,3 @@
+#include "control/cashier_screen_view.h"
+
+TCashierScreenView* CashierScreenView = nullptr;

@@ -1,0 +1,3 @@
+#include "sessions/cashier_view.h"
+
+TNothingPaidProc DocumentNothingPaid = nullptr;

@@ -1,0 +1,3 @@
+#include "sessions/tape_list_view.h"
+
+TTapeListView* TapeListView = nullptr;
