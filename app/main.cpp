@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
   // form can show notices.
   UseNotifyBoxForm();
   CreateSysAdminForm();
+  TCashierForm cashierForm;
   CreateGoodCheckForm();
   CreatePasswordDlg();
-  TCashierForm cashierForm;
   TBankSelectionForm bankSelectionForm;
   // Last, the monitoring journal's connection, with its settings read once;
   // start-up installs it into the journal gate.

@@ -1,8 +1,9 @@
 // Goods catalog at supermarket scale: loading a catalog of 250 000 and
-// 1 000 000 lines, against plain sequential reading of the same file, and
-// finding items by their codes.
+// 1 000 000 lines, against plain sequential reading of the same file (and
+// their ratio), and finding items by their codes, against a first-match scan.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,32 +69,49 @@ TBenchCatalog& Catalog(int lines) {
   return *c;
 }
 
-void ReadFileSequentially(benchmark::State& state) {
-  const TBenchCatalog& c = Catalog(static_cast<int>(state.range(0)));
+// Reads the whole file in large blocks, as plainly as it can be read.
+std::uint64_t ReadSequentially(const std::string& path) {
   TOpenOptions o;
   o.Write = false;
-  std::vector<char> block(4096 * 86);
-  for (auto _ : state) {
-    auto f = OpenFile(c.Folder + "/" + kCatalogName, o);
-    std::uint64_t at = 0, sum = 0;
-    for (std::size_t got; (got = f->ReadAt(at, block.data(), block.size())) > 0; at += got) sum += block[got - 1];
-    benchmark::DoNotOptimize(sum);
-  }
+  static std::vector<char> block(4096 * 86);
+  auto f = OpenFile(path, o);
+  std::uint64_t at = 0, sum = 0;
+  for (std::size_t got; (got = f->ReadAt(at, block.data(), block.size())) > 0; at += got) sum += block[got - 1];
+  return sum;
+}
+
+void ReadFileSequentially(benchmark::State& state) {
+  const TBenchCatalog& c = Catalog(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadSequentially(c.Folder + "/" + kCatalogName));
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.range(0)) * 86 / 1e6,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A load of the catalog (and its closing), each after a sequential read of
+// the same file timed apart, so that their ratio comes from the same moments
+// of a shared machine.
 void LoadCatalog(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
   const TBenchCatalog& c = Catalog(static_cast<int>(state.range(0)));
   std::size_t memory = 0;
+  double readSeconds = 0, loadSeconds = 0;
   for (auto _ : state) {
-    TItemsManager m(c.Folder);
-    if (m.RecordCount != state.range(0)) state.SkipWithError("catalog not loaded");
-    memory = m.IndexMemoryBytes();
+    const auto t0 = TClock::now();
+    benchmark::DoNotOptimize(ReadSequentially(c.Folder + "/" + kCatalogName));
+    const auto t1 = TClock::now();
+    {
+      TItemsManager m(c.Folder);
+      if (m.RecordCount != state.range(0)) state.SkipWithError("catalog not loaded");
+      memory = m.IndexMemoryBytes();
+    }
+    const auto t2 = TClock::now();
+    readSeconds += std::chrono::duration<double>(t1 - t0).count();
+    loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
   }
   state.counters["bytes/line"] = static_cast<double>(memory) / static_cast<double>(state.range(0));
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.range(0)) * 86 / 1e6,
-                                              benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["read_ms"] = 1000 * readSeconds / static_cast<double>(state.iterations());
+  state.counters["load/read"] = loadSeconds / readSeconds;
 }
 
 void FindItem(benchmark::State& state) {
@@ -130,7 +148,7 @@ void ScanForCode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ReadFileSequentially)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadCatalog)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadCatalog)->Arg(250000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FindItem)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindMissingItem)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScanForCode)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -113,6 +113,8 @@ class TPosixFile final : public TFileHandle {
     }
   }
 
+  std::unique_ptr<TFileMapping> MapForReading(std::uint64_t size) override { return TFileMapping::Map(fd_, size); }
+
  private:
   int fd_;
   int error_ = 0;

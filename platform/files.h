@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_mapping.h"
+
 class TFileHandle {
  public:
   virtual ~TFileHandle() = default;
@@ -45,6 +47,9 @@ class TFileHandle {
     (void)offset;
     (void)length;
   }
+  // A read-only mapping of the file's first size bytes; null when the file
+  // cannot be mapped (or is no real file), and the reader then reads.
+  virtual std::unique_ptr<TFileMapping> MapForReading(std::uint64_t /*size*/) { return nullptr; }
 };
 
 enum class TOpenMode {

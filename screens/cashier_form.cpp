@@ -80,7 +80,8 @@ QPixmap KeyboardPicture() {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xF0, 0xF0, 0xF0));
   for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 9; ++col) p.drawRoundedRect(QRectF(9 + col * 11.5 + (row == 1 ? 4 : 0), 9 + row * 13, 8, 9), 2, 2);
+    for (int col = 0; col < 9; ++col)
+      p.drawRoundedRect(QRectF(9 + col * 11.5 + (row == 1 ? 4 : 0), 9 + row * 13, 8, 9), 2, 2);
   p.drawRoundedRect(QRectF(30, 48, 60, 8), 2, 2);
   return pixmap;
 }
@@ -112,7 +113,9 @@ void SetMemoFirstLine(QTextEdit* memo, const QString& text) {
   SetMemoLines(memo, lines);
 }
 
-bool MaskedMode(std::int32_t mode) { return mode == cmLogin || mode == cmSeniorAuth || mode == cmDiscountAuth; }
+bool MaskedMode(std::int32_t mode) {
+  return mode == cmLogin || mode == cmSeniorAuth || mode == cmDiscountAuth;
+}
 
 }  // namespace
 
@@ -128,10 +131,12 @@ TCashierForm::TCashierForm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
   Label15 = MakeLabel(this, "Label15", U("0"), {208, 2, 418, 88}, PixelFont("Arial", 64, true),
                       Qt::AlignRight | Qt::AlignVCenter);
   Panel6 = MakePanel(this, "Panel6", {0, 0, kDesignWidth, 92}, kSilver);
-  Label11 = MakeLabel(Panel6, "Label11", U(" "), {4, 0, 624, 30}, PixelFont("Arial", 22, true), Qt::AlignCenter);
+  Label11 =
+      MakeLabel(Panel6, "Label11", U(" "), {4, 0, 624, 30}, PixelFont("Arial", 22, true), Qt::AlignCenter);
   Label8 = MakeLabel(Panel6, "Label8", U("0"), {4, 32, 270, 56}, PixelFont("Arial", 32, true),
                      Qt::AlignRight | Qt::AlignVCenter);
-  Label9 = MakeLabel(Panel6, "Label9", U("х"), {278, 32, 40, 56}, PixelFont("Arial", 32, true), Qt::AlignCenter);
+  Label9 =
+      MakeLabel(Panel6, "Label9", U("х"), {278, 32, 40, 56}, PixelFont("Arial", 32, true), Qt::AlignCenter);
   Label10 = MakeLabel(Panel6, "Label10", U("0"), {322, 32, 300, 56}, PixelFont("Arial", 32, true));
 
   // Middle: the line's sum or the change, and the amount due.
@@ -190,7 +195,8 @@ TCashierForm::TCashierForm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
   Image1->setPixmap(KeyboardPicture());
   Image1->setScaledContents(true);
   btProizv = panel("btProizv", QString(), 3);
-  lProizv = MakeLabel(btProizv, "lProizv", U("Произвольная скидка"), {2, 8, 84, 36}, PixelFont("Arial", 10, true), Qt::AlignCenter);
+  lProizv = MakeLabel(btProizv, "lProizv", U("Произвольная скидка"), {2, 8, 84, 36},
+                      PixelFont("Arial", 10, true), Qt::AlignCenter);
   lProizv->setWordWrap(true);
   btInfo = panel("btInfo", U("Информация"), 4);
   btDel = panel("btDel", U("Удалить"), 5);
@@ -283,7 +289,8 @@ void TCashierForm::DeleteLine(int index) {
 void TCashierForm::ClearLines() { ListBox1->clear(); }
 
 int TCashierForm::ShownLines() const {
-  const int row = ListBox1->count() > 0 ? ListBox1->sizeHintForRow(0) : QFontMetrics(ListBox1->font()).height();
+  const int row =
+      ListBox1->count() > 0 ? ListBox1->sizeHintForRow(0) : QFontMetrics(ListBox1->font()).height();
   return row > 0 ? ListBox1->maximumViewportSize().height() / row : 0;
 }
 
@@ -323,7 +330,8 @@ void TCashierForm::HideCashierScreen() { hide(); }
 
 // ---- the handlers ----
 
-void TCashierForm::SplitKeyLegend(const std::string& legend, std::array<std::string, 7>& names, std::string& rest) {
+void TCashierForm::SplitKeyLegend(const std::string& legend, std::array<std::string, 7>& names,
+                                  std::string& rest) {
   rest = legend;
   for (std::string& name : names) {
     const std::size_t space = rest.find(' ');
@@ -347,7 +355,8 @@ void TCashierForm::FormCreate() {
   FormResizer1->ScaleTo(QSize(size.Width, size.Height));
   if (size.Width == 800 || size.Width == 1024) {
     const int margin = size.Width == 1024 ? 10 : 5;
-    Image1->move((bScrKbd->width() - Image1->width()) / 2 + margin, (bScrKbd->height() - Image1->height()) / 2 + margin);
+    Image1->move((bScrKbd->width() - Image1->width()) / 2 + margin,
+                 (bScrKbd->height() - Image1->height()) / 2 + margin);
   }
   FormResize();
   move(0, 0);

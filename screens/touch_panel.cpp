@@ -28,8 +28,8 @@ void TTouchPanel::paintEvent(QPaintEvent* e) {
   QFrame::paintEvent(e);
   if (caption_.isEmpty()) return;
   QPainter p(this);
-  style()->drawItemText(&p, contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), caption_,
-                        QPalette::WindowText);
+  style()->drawItemText(&p, contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(),
+                        caption_, QPalette::WindowText);
 }
 
 void TTouchPanel::mousePressEvent(QMouseEvent* e) {

@@ -22,7 +22,7 @@ int CompareCatalogAge(std::string_view a, std::string_view b) {
 }
 
 bool IsArrivingCatalogName(std::string_view name) {
-  return name.size() >= 20 && (name[0] == 'X' || name[0] == 'x') && SameText1251(name.substr(16, 4), ".txt");
+  return name.size() >= 20 && name[0] == 'X' && SameText1251(name.substr(16, 4), ".txt");
 }
 
 std::string ChangeExtension(std::string_view name, std::string_view extension) {

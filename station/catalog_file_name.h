@@ -16,8 +16,9 @@ inline bool IsNotOlderCatalog(std::string_view name, std::string_view reference)
   return CompareCatalogAge(name, reference) >= 0;
 }
 
-// A name the mail folder may bring as a catalog: at least 20 characters, an
-// "X" first and ".txt" as characters 16 to 19, in any letter case.
+// A name the mail folder may bring as a catalog: at least 20 characters, the
+// capital letter "X" first and ".txt" in any letter case as characters 16 to
+// 19. (The masks that find catalogs at start-up take either case.)
 bool IsArrivingCatalogName(std::string_view name);
 
 // The name with its extension (the text after the last ".") replaced.

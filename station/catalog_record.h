@@ -30,11 +30,17 @@ constexpr std::size_t kCatalogLineSize = sizeof(TCatalogRecord);
 constexpr std::size_t kCatalogLastLineSize = offsetof(TCatalogRecord, LineEnd);
 
 // The code value of a catalog code field: one character gives minus its code;
-// a decimal integer gives its value plus its length times 10^14; anything
-// else gives 0, a line that is never found.
+// a decimal integer (an optional sign and digits) of at most the field's 13
+// characters gives its value plus its length times 10^14; anything else
+// gives 0, a line that is never found. Blanks and control characters around
+// the code are not counted.
 TGoodsCode ParseCatalogCode(std::string_view field);
+// The code value of the line at line, of which available bytes can be read;
+// 0 when they do not hold its code field whole.
+TGoodsCode ParseCatalogLineCode(const char* line, std::size_t available);
 
-// The item name of a line, trimmed.
+// The item name of a line, trimmed: a view into the record, and a copy.
+std::string_view CatalogItemNameText(const TCatalogRecord& record);
 std::string CatalogItemName(const TCatalogRecord& record);
 
 // Reads a price field: optional leading blanks, an optional sign, digits, an

@@ -27,6 +27,14 @@ std::string RenameExtension(const std::string& folder, const std::string& name, 
   return renamed;
 }
 
+// Reads the code field of every line of a block (from its first line) that
+// holds it whole; the other lines get code 0. Touches only plain memory
+// besides the bytes, so that a fault reading them may leave it part way.
+void ParseCodeBlock(const char* bytes, std::size_t count, void* codes) {
+  auto* code = static_cast<TGoodsCode*>(codes);
+  for (std::size_t at = 0; at < count; at += kCatalogLineSize) *code++ = ParseCatalogLineCode(bytes + at, count - at);
+}
+
 }  // namespace
 
 TItemsManager::TItemsManager(std::string folder) : TNotifyObject(std::move(folder)) {
@@ -104,26 +112,33 @@ bool TItemsManager::LoadCatalog() {
   RecordCount = static_cast<std::int32_t>((size + 2) / static_cast<std::int64_t>(kCatalogLineSize));
   ++LoadCount;
   CodeIndex.assign(static_cast<std::size_t>(RecordCount), 0);
+  // The file is read in place through a mapping where it can be mapped, else by blocks.
+  CatalogMap = CatalogFile->MapForReading(static_cast<std::uint64_t>(size));
 
   if (!ProgressBox && CatalogProgressFactory) ProgressBox.reset(CatalogProgressFactory());
   const std::int32_t step = std::max(RecordCount / 10, 1);
   if (ProgressBox) ProgressBox->Start(Cp("Загрузка каталога товаров..."), RecordCount, step);
 
   // Sequential reading in large blocks; only the code field of each line is looked at.
-  std::vector<char> block(kLoadChunkLines * kCatalogLineSize);
+  std::vector<char> block;
   const auto count = static_cast<std::size_t>(RecordCount);
+  const auto fileSize = static_cast<std::uint64_t>(size);
   for (std::size_t first = 0; first < count; first += kLoadChunkLines) {
     const std::size_t lines = std::min(kLoadChunkLines, count - first);
-    const std::size_t got = CatalogFile->ReadAt(first * kCatalogLineSize, block.data(), lines * kCatalogLineSize);
-    for (std::size_t k = 0; k < lines; ++k) {
-      const std::size_t at = k * kCatalogLineSize + offsetof(TCatalogRecord, Code);
-      // A line the file could not give reads as no code.
-      if (at + sizeof(TCatalogRecord::Code) <= got)
-        CodeIndex[first + k] = ParseCatalogCode(std::string_view(block.data() + at, sizeof(TCatalogRecord::Code)));
-      const std::size_t i = first + k;
-      if (ProgressBox && static_cast<std::int32_t>(i % static_cast<std::size_t>(step)) == step - 1)
-        ProgressBox->StepIt();
+    const std::uint64_t at = first * kCatalogLineSize;
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(lines * kCatalogLineSize, fileSize - at));
+    TGoodsCode* codes = CodeIndex.data() + first;
+    if (!CatalogMap || !CatalogMap->Visit(at, bytes, ParseCodeBlock, codes)) {
+      // Read instead; a line the file cannot give (cut short meanwhile) reads as no code.
+      block.resize(kLoadChunkLines * kCatalogLineSize);
+      const std::size_t got = CatalogFile->ReadAt(at, block.data(), bytes);
+      std::fill(codes, codes + lines, 0);
+      ParseCodeBlock(block.data(), got, codes);
     }
+    if (ProgressBox)
+      for (std::size_t n = (first + lines) / static_cast<std::size_t>(step) - first / static_cast<std::size_t>(step); n > 0;
+           --n)
+        ProgressBox->StepIt();
   }
   Lookup.Build(CodeIndex);
   if (ProgressBox) ProgressBox->HideBox();
@@ -134,6 +149,7 @@ void TItemsManager::CloseCatalog() {
   std::vector<TGoodsCode>().swap(CodeIndex);
   Lookup.Clear();
   RecordCount = 0;
+  CatalogMap.reset();
   CatalogFile.reset();
 }
 
@@ -208,17 +224,28 @@ bool TItemsManager::FindItem(std::string_view text) {
   if (LastCode == 0) return false;
   const std::int64_t line = CatalogFile ? Lookup.Find(CodeIndex, LastCode) : -1;
   TCatalogRecord record;
-  std::memset(&record, ' ', sizeof record);
-  if (line < 0 ||
-      CatalogFile->ReadAt(static_cast<std::uint64_t>(line) * kCatalogLineSize, &record, sizeof record) <
-          kCatalogLastLineSize) {
+  if (line < 0 || !ReadLine(static_cast<std::uint64_t>(line), record) ||
+      ParseCatalogLineCode(reinterpret_cast<const char*>(&record), sizeof record) != LastCode) {
+    // Also a line the file no longer holds, or holds changed since it was loaded.
     SetFound(false);
     return false;
   }
-  LastName = CatalogItemName(record);
+  LastName.assign(CatalogItemNameText(record));
   LastPrice = CatalogItemPrice(record);
   SetFound(true);
   return true;
+}
+
+bool TItemsManager::ReadLine(std::uint64_t line, TCatalogRecord& record) {
+  const std::uint64_t at = line * kCatalogLineSize;
+  if (!CatalogMap) {
+    std::memset(&record, ' ', sizeof record);
+    return CatalogFile->ReadAt(at, &record, sizeof record) >= kCatalogLastLineSize;
+  }
+  if (at >= CatalogMap->Size()) return false;
+  const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof record, CatalogMap->Size() - at));
+  if (bytes < sizeof record) std::memset(&record, ' ', sizeof record);
+  return bytes >= kCatalogLastLineSize && CatalogMap->Read(at, &record, bytes);
 }
 
 std::size_t TItemsManager::IndexMemoryBytes() const {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/currency.h"
+#include "platform/file_mapping.h"
 #include "platform/files.h"
 #include "station/catalog_index.h"
 #include "station/catalog_progress_view.h"
+#include "station/catalog_record.h"
 #include "station/goods_code.h"
 #include "station/notify_object.h"
 
@@ -74,8 +76,11 @@ class TItemsManager : public TNotifyObject {
   bool LoadCatalog();
   void CloseCatalog();
   void SetFound(bool found);
+  // Reads a line of the open catalog; False when the file no longer gives it.
+  bool ReadLine(std::uint64_t line, TCatalogRecord& record);
 
   std::unique_ptr<TFileHandle> CatalogFile;
+  std::unique_ptr<TFileMapping> CatalogMap;  // of CatalogFile, when it can be mapped
   TCatalogIndex Lookup;
   std::unique_ptr<TCatalogProgressView> ProgressBox;
   std::string CurrentCatalog_;  // guarded by Lock

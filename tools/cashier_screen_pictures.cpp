@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   }
   const bool panels = std::strcmp(argv[1], "--panels") == 0;
   const QString file = QString::fromLocal8Bit(argv[2]);
-  const std::filesystem::path drivers =
-      std::filesystem::absolute(argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path(argv[0]).parent_path());
+  const std::filesystem::path drivers = std::filesystem::absolute(
+      argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path(argv[0]).parent_path());
 
   QApplication application(argc, argv);
   TDeviceManager devices(&NoCommand);

@@ -54,7 +54,8 @@ for screen in 640x480 800x600 1024x768 1280x1024; do
     picture="$out/cashier-$screen-$kind.png"
     rm -f "$picture"
     status=0
-    report=$(DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/cashier_screen_pictures" "--$kind" "$picture" "$bin") || status=$?
+    report=$(DISPLAY=$display QT_QPA_PLATFORM=xcb "$bin/cashier_screen_pictures" "--$kind" "$picture" "$bin") ||
+      status=$?
     echo "$screen $kind: $report"
     if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
       echo "  no picture (exit $status)" >&2

@@ -44,7 +44,9 @@ struct TCommand {
   std::string Text;
   friend bool operator==(const TCommand&, const TCommand&) = default;
 };
-std::ostream& operator<<(std::ostream& os, const TCommand& c) { return os << int(c.Code) << " '" << c.Text << "'"; }
+std::ostream& operator<<(std::ostream& os, const TCommand& c) {
+  return os << int(c.Code) << " '" << c.Text << "'";
+}
 std::vector<TCommand> g_commands;
 bool Record(std::uint8_t code, const char* text, std::int32_t length) {
   g_commands.push_back({code, text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : ""});
@@ -85,7 +87,8 @@ class CashierFormTest : public DeviceFixture {
     ProcessCommandHandler = nullptr;
   }
   TProbeDriver& AddProbe(const std::string& config) {
-    probes_.push_back(std::make_unique<TProbeDriver>(folder_, "probe" + std::to_string(probes_.size()) + ".so", config));
+    probes_.push_back(
+        std::make_unique<TProbeDriver>(folder_, "probe" + std::to_string(probes_.size()) + ".so", config));
     EXPECT_NE(manager_->AddDevice(probes_.back()->Path()), nullptr);
     return *probes_.back();
   }
@@ -143,7 +146,8 @@ TEST_F(CashierFormTest, SizeFollowsTheScreenRuleAtTheTopLeftAndTheTapeHoldsAWhol
     EXPECT_EQ(form.windowTitle(), U("Касса 01 смена 00012   кассир Иванова"));
     EXPECT_TRUE(QFontInfo(form.ListBox1->font()).fixedPitch());
     const QString line(48, QLatin1Char('0'));
-    EXPECT_LE(QFontMetrics(form.ListBox1->font()).horizontalAdvance(line), form.ListBox1->viewport()->width());
+    EXPECT_LE(QFontMetrics(form.ListBox1->font()).horizontalAdvance(line),
+              form.ListBox1->viewport()->width());
     const QRect picture = form.Image1->geometry();
     if (c.pictureMargin) {
       EXPECT_EQ(picture.x(), (form.bScrKbd->width() - picture.width()) / 2 + c.pictureMargin);
@@ -216,7 +220,8 @@ TEST_F(CashierFormTest, KeyNamesWithoutATouchScreenPanelsWithOne) {
       {form.memDel, "Удалить\nDel"},    {form.memInfo, "Информация\nF5"},
       {form.memProizv, "Произвольная\ncкидка\nF6"}, {form.memKbd, "Оплата по\nбанку\nF9 Home"},
   };
-  for (const auto& m : memos) EXPECT_EQ(m.memo->toPlainText(), U(m.text)) << m.memo->objectName().toStdString();
+  for (const auto& m : memos)
+    EXPECT_EQ(m.memo->toPlainText(), U(m.text)) << m.memo->objectName().toStdString();
   // The second word's first letter is the Latin c.
   EXPECT_EQ(form.memProizv->toPlainText().split(QLatin1Char('\n'))[1].at(0), QLatin1Char('c'));
   EXPECT_EQ(form.KeyNameRest, "F9 Home");
@@ -336,8 +341,8 @@ TEST_F(CashierFormTest, EveryClickSendsItsCommandThroughTheCommandWindow) {
       {cmConfirmCheck, form.bScrKbd, "1", {}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.clicked->objectName().toStdString() << " '"
-                                    << c.typed << "'");
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.clicked->objectName().toStdString()
+                                    << " '" << c.typed << "'");
     touch.Configure("name=" POS_TOUCH_SCREEN_NAME "\nkbd_text=" + c.typed + "\n");
     SetMode(c.mode);
     form.Timer1Timer();
@@ -383,8 +388,9 @@ TEST_F(CashierFormTest, TheScreenKeyboardIsMaskedInTheLoginAndAuthorizationModes
     std::string asked;
     for (const std::string& line : touch.Log())
       if (line.rfind("kbd ", 0) == 0) asked = line;
-    EXPECT_NE(asked.find(" masked=" + std::to_string(c.masked) + " prompt=" + ScreenKeyboardPrompt(c.current)),
-              std::string::npos)
+    EXPECT_NE(
+        asked.find(" masked=" + std::to_string(c.masked) + " prompt=" + ScreenKeyboardPrompt(c.current)),
+        std::string::npos)
         << asked;
     const std::vector<TCommand> sent = {{pcEnter, "1234"}};
     EXPECT_EQ(g_commands, sent);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "platform/text.h"
+#include "station/catalog_file_name.h"
 #include "station/firm_settings.h"
 #include "tests/station/catalog_test_lines.h"
 #include "tests/support/message_recorder.h"
@@ -206,6 +209,7 @@ TEST_F(ItemsManagerTest, ArrivalRules) {
   EXPECT_EQ(m.TargetDirFor("users.txt"), std::nullopt);
   EXPECT_EQ(m.TargetDirFor(Name(kNewer, "dat")), std::nullopt);
   EXPECT_EQ(m.TargetDirFor("X2024010"), std::nullopt);
+  EXPECT_EQ(m.TargetDirFor("x20240102_000002.txt"), std::nullopt);  // a capital X only
   // Against the current catalog: older refused, equally new or newer taken.
   EXPECT_EQ(m.TargetDirFor(Name(kOld, "txt")), std::nullopt);
   EXPECT_EQ(m.TargetDirFor(Name(kNew, "txt")), dir.Path());
@@ -279,4 +283,63 @@ TEST_F(ItemsManagerTest, ArrivalsOnTheWatcherThreadWhileTheMainThreadSwitches) {
   EXPECT_EQ(m.PendingCatalog(), "");
   EXPECT_EQ(m.CurrentCatalog(), "X20240103_001999.txt");  // never arrived as a file: in use but empty
   EXPECT_FALSE(m.FindItem("111"));
+}
+
+TEST_F(ItemsManagerTest, CatalogReplacedByArrivalsWhileLookupsRun) {
+  // Generation g holds the codes 5000 to 5299, each on another line than in
+  // the generation before, named after the generation and the code.
+  constexpr int kLines = 300, kGenerations = 61;
+  const auto generation = [](int g) {
+    std::string bytes;
+    for (int i = 0; i < kLines; ++i) {
+      const std::string code = std::to_string(5000 + (i + g * 7) % kLines);
+      bytes += CatalogLine(code, "G" + std::to_string(g) + " " + code, std::to_string(g));
+    }
+    return bytes;
+  };
+  const auto arrivalName = [](int g) {
+    char name[32];
+    std::snprintf(name, sizeof name, "X20240103_%06d.txt", g);
+    return std::string(name);
+  };
+  Write(Name(kNew, "dat"), generation(0));
+  TItemsManager m(dir.Path());
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    for (int g = 1; g <= kGenerations; ++g) {
+      dir.Write("incoming.tmp", generation(g));
+      const std::string current = m.CurrentCatalog();
+      if (g % 5 == 0 && !current.empty()) {
+        // A catalog replaced by a rename under the one in use.
+        std::filesystem::rename(dir.File("incoming.tmp"), dir.File(current));
+        continue;
+      }
+      const std::string name = arrivalName(g);
+      std::filesystem::rename(dir.File("incoming.tmp"), dir.File(name));
+      if (m.TargetDirFor(name)) m.FileArrived(name);
+    }
+    done = true;
+  });
+  int lookups = 0, found = 0;
+  for (bool last = false; !last; ++lookups) {
+    last = done;
+    const std::string code = std::to_string(5000 + lookups * 13 % kLines);
+    if (m.FindItem(code)) {
+      ++found;
+      const std::string& name = *m.FoundName;
+      ASSERT_EQ(name.substr(name.find(' ') + 1), code);
+      ASSERT_EQ(name.substr(1, name.find(' ') - 1), std::to_string(*m.FoundPrice / 10000));  // one line's bytes
+    }
+    if (lookups % 50 == 0) m.ApplyPendingCatalog();
+  }
+  watcher.join();
+  EXPECT_GT(found, 0);
+  EXPECT_TRUE(m.ApplyPendingCatalog());
+  EXPECT_EQ(m.CurrentCatalog(), ChangeExtension(arrivalName(kGenerations), "dat"));
+  for (int i = 0; i < kLines; ++i) {
+    const std::string code = std::to_string(5000 + i);
+    ASSERT_TRUE(m.FindItem(code)) << code;
+    EXPECT_EQ(*m.FoundName, "G" + std::to_string(kGenerations) + " " + code);
+  }
+  EXPECT_TRUE(messages.Texts().empty());
 }
