@@ -429,7 +429,7 @@ bool SetDiscountCard(TLongCheck* longCheck, std::string_view clientName) {
   if (!longCheck) return false;
   // Up to the whole field; a shorter name is NUL-terminated.
   char field[sizeof longCheck->Client.ClientName] = {};
-  std::memcpy(field, clientName.data(), std::min(clientName.size(), sizeof field));
+  if (!clientName.empty()) std::memcpy(field, clientName.data(), std::min(clientName.size(), sizeof field));
   if (std::memcmp(field, longCheck->Client.ClientName, sizeof field) == 0) return false;
   std::memcpy(longCheck->Client.ClientName, field, sizeof field);
   if (Tape()) Tape()->ShowClientCard(*longCheck);

@@ -135,6 +135,19 @@ TEST_F(LongCheckTest, ADocumentOpensWithTheDiscountsLinkedToTheCatalogThatArrive
   EXPECT_TRUE(opened);
   EXPECT_EQ(goods.CurrentCatalog(), "X20240102_000001.dat");
   EXPECT_EQ(discounts.Links.size(), 2u) << "the links met the goods the document sells";
+
+  // A card presented stays while a document is current; none resets it.
+  bool marks = false;
+  ASSERT_TRUE(discounts.ApplyCard("100", marks));
+  docTape.Calls.clear();
+  SetCurrentLongCheck(lc);
+  EXPECT_TRUE(docTape.Calls.empty()) << "the same document: nothing happens";
+  SetCurrentLongCheck(nullptr);
+  EXPECT_EQ(discounts.AppliedCardCount(), 0);
+  ASSERT_TRUE(discounts.ApplyCard("100", marks));
+  SetCurrentLongCheck(lc);
+  EXPECT_EQ(discounts.AppliedCardCount(), 1);
+  EXPECT_EQ(docTape.Calls, (std::vector<std::string>{"ShowLongCheck none", "ShowLongCheck"}));
   FreeLongCheck(lc);
   ItemsManager = nullptr;
   DiscontManager = nullptr;
