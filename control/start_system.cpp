@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/pos_window.h"
+#include "control/session_control.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -79,13 +80,6 @@ bool LoadUserRecord(std::int32_t offset, const char* body, std::int32_t length) 
   return StopAtRecord(Cp("Пользователь проигнорирован:") + GetField(user.Name), offset);
 }
 
-// A clock-jump record names the current session. The cashier registered on
-// the fiscal register is not known here yet, so the user stays 0.
-void ClockJumpIds(std::int32_t& sessionNumber, std::int32_t& userNumber) {
-  sessionNumber = SessionHeader.SessionNumber;
-  userNumber = 0;
-}
-
 void ReloadUsersInPasswordMode(std::int32_t) {
   if (UserManager) UserManager->ReloadIfChanged();
 }
@@ -118,7 +112,7 @@ void StartSystem() {
   HistoryManager = new THistoryManager(folder);
   NetManager = new TNetManager(folder);
   SetClockLogPath(folder);
-  ClockJumpIdsHook = &ClockJumpIds;
+  ClockJumpIdsHook = &SessionClockJumpIds;
 
   if (!ConfigManager->LoadRecords(&LoadConfigRecord)) {
     ShowModalMessage(Cp("В результате ошибки при загрузке конфигурации дальнейшая работа невозможна."));

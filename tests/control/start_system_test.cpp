@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/pos_window.h"
+#include "control/session_control.h"
 #include "platform/application.h"
 #include "platform/text.h"
 #include "sessions/duplicate_slip.h"
@@ -212,10 +213,12 @@ TEST_F(StartSystemTest, StopFreesTheCurrentSaleDocument) {
   EXPECT_EQ(CurrentLongCheck, nullptr);
 }
 
-TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {
+TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSessionAndTheRegisteredUser) {
   Configure();
   StartSystem();
   SessionHeader.SessionNumber = 42;
+  RegisteredUser.Kind = ukCashier;
+  RegisteredUser.Number = 7;
   TDateTime now = 0.5;
   static TDateTime* clock;
   clock = &now;
@@ -225,12 +228,13 @@ TEST_F(StartSystemTest, ClockJumpRecordsNameTheCurrentSession) {
   CheckClockJump();
   ClockTimeOfDayHook = nullptr;
   SessionHeader = TSessionHeader{};
+  RegisteredUser = TUserRecord{};
   const std::string log = Folder().Read("timex.dat");
   ASSERT_EQ(log.size(), sizeof(TClockJumpRecord));
   TClockJumpRecord record;
   std::memcpy(&record, log.data(), sizeof record);
   EXPECT_EQ(record.SessionNumber, 42);
-  EXPECT_EQ(record.UserNumber, 0);
+  EXPECT_EQ(record.UserNumber, 7);
 }
 
 TEST_F(StartSystemTest, TheBankListCopierLooksIntoTheConfiguredMailFolder) {
