@@ -1,4 +1,3 @@
 #include "sessions/finish_steps.h"
 
-TGoodsCheckHook GoodsCheckHook = nullptr;
-TDuplicateSlipHook DuplicateSlipHook = nullptr;
+// The hooks are defined beside their steps (goods_check.cpp, duplicate_slip.cpp).
