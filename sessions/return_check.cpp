@@ -343,22 +343,43 @@ bool ClearReturnPositions(TReturnCheck* doc) {
   return true;
 }
 
-bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source) {
-  if (!doc || doc->Status != rcOpen) return false;
-  // A cancelled check keeps its lines but took no money.
-  if (source.Due == 0) return false;
+namespace {
+
+// Adds what each source line still has to give back, prorated.
+template <typename Lines>
+bool FillFromLines(TReturnCheck* doc, const Lines& lines) {
   bool result = false;
-  for (auto& s : source.Items) {
-    TSaleItem copy = *s;
-    copy.Quantity = s->Quantity - s->Cancelled;
+  for (const auto& s : lines) {
+    TSaleItem* source = &*s;
+    TSaleItem copy = *source;
+    copy.Quantity = source->Quantity - source->Cancelled;
     if (copy.Quantity <= 0) continue;
-    ProrateReturnPosition(*s, copy);
+    ProrateReturnPosition(*source, copy);
     const std::size_t before = doc->Items.size();
-    result = AddReturnPosition(doc, copy, s.get());
+    result = AddReturnPosition(doc, copy, source);
     // A full document said so once.
     if (!result || doc->Items.size() == before) break;
   }
   return result;
+}
+
+}  // namespace
+
+bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source) {
+  if (!doc || doc->Status != rcOpen) return false;
+  // A cancelled check keeps its lines but took no money.
+  if (source.Due == 0) return false;
+  return FillFromLines(doc, source.Items);
+}
+
+bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source) {
+  if (!doc || doc->Status != rcOpen) return false;
+  // The viewer takes no check of amount 0.
+  if (source.SourceCopy.size() < sizeof(TDocumentHeader)) return false;
+  TDocumentHeader header{};
+  std::memcpy(&header, source.SourceCopy.data(), sizeof header);
+  if (header.Amount == 0) return false;
+  return FillFromLines(doc, source.Items);
 }
 
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line) {

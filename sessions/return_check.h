@@ -26,6 +26,7 @@
 #include "sessions/sale_check.h"
 #include "sessions/sale_records.h"
 #include "sessions/session_records.h"
+#include "sessions/source_check.h"
 
 // Return statuses.
 enum : std::int32_t {
@@ -100,6 +101,8 @@ bool ClearReturnPositions(TReturnCheck* doc);
 // Adds every line of source that still has a quantity to give back, prorated;
 // False when none had any, or when the source check's amount is 0.
 bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source);
+// The same from a source check chosen in the viewer.
+bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source);
 // line's Sum and DiscountedSum for its Quantity, from source's amounts.
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line);
 // Total from the lines, Balance := -Total, both shown.
