@@ -17,6 +17,7 @@
 #include "control/senior_menu_view.h"
 #include "control/session_control.h"
 #include "sessions/return_check.h"
+#include "station/discont_manager.h"
 #include "station/notice.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/sessions/viewer_fixture.h"
@@ -104,15 +105,7 @@ class SeniorDispatcher : public SaleFixture {
     terminal = std::make_unique<TTerminalEmulator>(*devices, folder);
     UseEmulator();
     ASSERT_TRUE(terminal->Device->Opened);
-    // Milk 2 at 10.00 and cheese 1 at 20.00 after a discount of 5.00: 35.00,
-    // paid 20.00 by card and 15.00 in cash.
-    TSaleItem milk = Line(11, 20000, 100000, "MILK");
-    TSaleItem cheese = Line(22, 10000, 250000, "CHEESE");
-    cheese.DiscountPercent = 200000;
-    cheese.DiscountedSum = 200000;
-    TPayment card = ::CardPayment(200000, kTrack);
-    numbers = WriteSession(folder.File("SESSIONS/s0010009.dat"), 1, 9,
-                           {Sale(101, 350000, {milk, cheese}, {card, TestPayment(pkCash, 150000)})});
+    WriteArchive();
     SetMode(cmLogin);
     ModeStack = TModeStack{};
     PushMode(cmSeniorMenu);
@@ -138,6 +131,19 @@ class SeniorDispatcher : public SaleFixture {
     DeskFolderDeadlineMs = savedDeadline;
     terminal.reset();
     SaleFixture::TearDown();
+  }
+
+  // Session 9 of this desk, archived with the check to return from.
+  virtual void WriteArchive() {
+    // Milk 2 at 10.00 and cheese 1 at 20.00 after a discount of 5.00: 35.00,
+    // paid 20.00 by card and 15.00 in cash.
+    TSaleItem milk = Line(11, 20000, 100000, "MILK");
+    TSaleItem cheese = Line(22, 10000, 250000, "CHEESE");
+    cheese.DiscountPercent = 200000;
+    cheese.DiscountedSum = 200000;
+    TPayment card = ::CardPayment(200000, kTrack);
+    numbers = WriteSession(folder.File("SESSIONS/s0010009.dat"), 1, 9,
+                           {Sale(101, 350000, {milk, cheese}, {card, TestPayment(pkCash, 150000)})});
   }
 
   static bool Send(std::uint8_t code, const std::string& text = std::string()) {
@@ -470,6 +476,78 @@ TEST_F(SeniorDispatcher, FailedCloseThatTheRegisterRefusedEndsWithoutWriteBack) 
   EXPECT_EQ(RetAnnForm, nullptr);
   EXPECT_EQ(Stored()->Items[0]->Cancelled, 0);
   EXPECT_EQ(Stored()->Payments[1]->Applied, 0);
+}
+
+// The check sold with two discount cards; the cards are asked for first.
+class SeniorDispatcherCards : public SeniorDispatcher {
+ protected:
+  void WriteArchive() override {
+    TSaleItem milk = Line(11, 20000, 100000, "MILK");
+    PutField(milk.CardCode, "100");
+    TSaleItem cheese = Line(22, 10000, 200000, "CHEESE");
+    PutField(cheese.CardCode, "200");
+    numbers = WriteSession(folder.File("SESSIONS/s0010009.dat"), 1, 9,
+                           {Sale(101, 400000, {milk, cheese}, {TestPayment(pkCash, 400000)})});
+  }
+  void SetUp() override {
+    SeniorDispatcher::SetUp();
+    folder.Write("discounts.txt", "1$2$0$A$100$5\r\n");
+    folder.Write("links.txt", "");
+    folder.Write("clients.txt", "100$100$1$0$Ann\r\n200$200$1$0$Bob\r\n300$300$1$0$Cid\r\n");
+    discounts = std::make_unique<TDiscontManager>(folder.Path(), nullptr);
+    DiscontManager = discounts.get();
+    StationSettings.CardRequiredOnReturn = 1;
+    ChooseCheck(pcReturnByCheck);
+    ASSERT_TRUE(Send(pcEnter));
+    ASSERT_EQ(BrowseLevel, blLine);
+    grid.SelectRow(1);
+  }
+  void TearDown() override {
+    DiscontManager = nullptr;
+    discounts.reset();
+    SeniorDispatcher::TearDown();
+  }
+  std::unique_ptr<TDiscontManager> discounts;
+};
+
+TEST_F(SeniorDispatcherCards, CountdownThenTheChosenLineIsTakenAtOnce) {
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_EQ(CommandMode, cmReturnCards);
+  EXPECT_EQ(menu.Prompt, "ВВЕДИТЕ ВСЕ ДИСКОНТНЫЕ КАРТЫ (осталось: 2)");
+  EXPECT_EQ(window.Made, 0);
+  EXPECT_TRUE(Send(pcCardReader, "555"));
+  EXPECT_TRUE(Send(pcCardReader, "300"));
+  EXPECT_THAT(notices.Texts(), ElementsAre("Введённая карта не является дисконтной",
+                                           "Введённая карта не зарегистрирована в чеке"));
+  EXPECT_TRUE(Send(pcScanner, "200"));
+  EXPECT_EQ(menu.Prompt, "ВВЕДИТЕ ВСЕ ДИСКОНТНЫЕ КАРТЫ (осталось: 1)");
+  EXPECT_TRUE(Send(pcCardReader, "100"));
+  EXPECT_EQ(menu.Prompt, "");
+  // The nested Enter opened the document and took the selected line.
+  EXPECT_EQ(CommandMode, cmLineQuantity);
+  ASSERT_NE(ReturnDocument, nullptr);
+  EXPECT_EQ(SourceLineIndex, 1);
+  EXPECT_EQ(window.Fields[TReturnField::Maximum], "   1.000");
+  EXPECT_EQ(window.Made, 1);
+}
+
+TEST_F(SeniorDispatcherCards, EscapeGoesBackToTheCheckWithItsCardsAgain) {
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcCardReader, "100"));
+  ASSERT_EQ(SourceCardList->size(), 1u);
+  EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmBrowse);
+  EXPECT_EQ(BrowseLevel, blLine);
+  EXPECT_EQ(menu.Prompt, "");
+  ASSERT_NE(SourceCheck, nullptr);
+  EXPECT_THAT(*SourceCardList, ElementsAre("100", "200"));
+  // Asked for again from the start: the card already shown counts anew.
+  grid.SelectRow(0);
+  ASSERT_TRUE(Send(pcEnter));
+  EXPECT_EQ(menu.Prompt, "ВВЕДИТЕ ВСЕ ДИСКОНТНЫЕ КАРТЫ (осталось: 2)");
+  EXPECT_TRUE(Send(pcCardReader, "100"));
+  EXPECT_EQ(menu.Prompt, "ВВЕДИТЕ ВСЕ ДИСКОНТНЫЕ КАРТЫ (осталось: 1)");
+  EXPECT_TRUE(notices.Texts().empty());
 }
 
 }  // namespace
