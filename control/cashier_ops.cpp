@@ -170,10 +170,10 @@ std::string JournalValueLine(const std::string& label1251, const std::string& va
 Currency number(const char* text, std::int32_t length) {
   const double value = TextToFloatDef(text, text ? length : 0, -1);
   const double scaled = std::nearbyint(value * static_cast<double>(kCurrencyScale));
-  if (!(std::fabs(scaled) < 9.2e18)) return -1;
-  return static_cast<Currency>(std::llround(value * static_cast<double>(kCurrencyScale)));
+  // 2^63: the first value outside the fixed-point range.
+  if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)) return -1;
+  return static_cast<Currency>(scaled);
 }
-
 Currency PercentOf(Currency amount, Currency base) {
   const __int128 scaled = static_cast<__int128>(amount) * 100 * kCurrencyScale;
   const __int128 q = (2 * scaled + base) / (2 * static_cast<__int128>(base));

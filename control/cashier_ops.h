@@ -54,8 +54,8 @@ bool AskFreeDiscountSum();
 void ApplyFreeDiscount(const char* text, std::int32_t length);
 
 // The text read as a decimal number ("." as the separator) in fixed-point
-// form, rounded to the nearest unit; -1 for a text that is no number and for
-// a value whose fixed-point form does not fit.
+// form, rounded to the nearest unit. A text that is no number reads as -1,
+// so -10000; a value whose fixed-point form does not fit is -1.
 Currency number(const char* text, std::int32_t length);
 
 // 100 x amount / base to four decimals, half up, in 128 bits; base above 0.
