@@ -343,4 +343,109 @@ TEST_F(DispatcherTest, LoginByKind) {
   EXPECT_EQ(RegisteredUser.Kind, ukNone);
 }
 
+class SeniorMenuTest : public DispatcherFixture {
+ protected:
+  void SetUp() override {
+    DispatcherFixture::SetUp();
+    while (ModeStack.Depth > 0) PopMode();
+    SetMode(cmLogin);
+    PushMode(cmSeniorMenu);
+    RegisteredUser = senior;
+  }
+  std::size_t DocumentCount() const { return Documents().size(); }
+};
+
+// Cash in and out by amount text: accepted, refused as no amount, above the drawer.
+TEST_F(SeniorMenuTest, CashInAndOut) {
+  const struct {
+    std::uint8_t code;
+    const char* amount;
+    bool result;
+    const char* notice;
+    std::int32_t mode;
+    Currency drawer;
+  } cases[] = {
+      {pcCashIn, "0", true, nullptr, cmSeniorMenu, 0},
+      {pcCashIn, "-5", false, "Сумма неверна!", cmCashSum, 0},
+      {pcCashIn, "12,5", false, "Сумма неверна!", cmCashSum, 0},
+      {pcCashIn, "12.5", true, nullptr, cmSeniorMenu, 125000},
+      {pcCashOut, "20", false, "Сумма наличных в кассе недостаточна!", cmSeniorMenu, 125000},
+      {pcCashOut, "2.5", true, nullptr, cmSeniorMenu, 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    notices.Clear();
+    journal.Clear();
+    ASSERT_TRUE(Send(c.code));
+    ASSERT_EQ(CommandMode, cmCashSum);
+    EXPECT_EQ(MenuOperation, c.code == pcCashIn ? moCashIn : moCashOut);
+    const std::size_t before = DocumentCount();
+    EXPECT_EQ(Send(pcEnter, c.amount), c.result);
+    EXPECT_EQ(CommandMode, c.mode);
+    EXPECT_EQ(Notices(), c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    EXPECT_EQ(SessionHeader.Totals[tiCash], c.drawer);
+    EXPECT_EQ(DocumentCount(), before + (c.result ? 1 : 0));
+    if (c.result) {
+      EXPECT_EQ(MenuOperation, moView);
+      EXPECT_EQ(Journal(), (std::vector<std::string>{c.code == pcCashIn ? "B:ВНЕСЕНИЕ В КАССУ" : "B:ВЫПЛАТА ИЗ КАССЫ",
+                                                     "L:" + ValueLine("Сумма: ", Format("%f", {Fixed(number(c.amount, static_cast<std::int32_t>(std::strlen(c.amount))))}), 47),
+                                                     "E:"}));
+    }
+    if (CommandMode == cmCashSum) EXPECT_TRUE(Send(pcEscape));
+    EXPECT_EQ(MenuOperation, moView);
+  }
+}
+
+// Cash the register refuses is recorded unaccepted and moves nothing.
+TEST_F(SeniorMenuTest, CashAndX1RefusedByTheRegister) {
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcCashIn;
+    s.RefuseEveryTime = 1;
+  });
+  ASSERT_TRUE(Send(pcCashIn));
+  const std::size_t before = DocumentCount();
+  EXPECT_FALSE(Send(pcEnter, "10"));
+  EXPECT_EQ(CommandMode, cmCashSum);
+  EXPECT_EQ(SessionHeader.Totals[tiCash], 0);
+  ASSERT_EQ(DocumentCount(), before + 1);
+  EXPECT_EQ(Documents().back().Kind, dkCashIn);
+  EXPECT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(journal.Pieces().empty());
+  EXPECT_TRUE(Send(pcEscape));
+
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcXReport;
+    s.RefuseEveryTime = 1;
+  });
+  notices.Clear();
+  EXPECT_TRUE(Send(pcXReport));
+  EXPECT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(DocumentCount(), before + 1);
+  EXPECT_TRUE(journal.Pieces().empty());
+  Readjust([](TFiscalRegisterSettings& s) { s.RefuseCommand = 0; });
+  EXPECT_TRUE(Send(pcXReport));
+  EXPECT_EQ(DocumentCount(), before + 2);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"B:СНЯТИЕ ОТЧЕТА (X1)", "E:"}));
+}
+
+// The session and cash codes run only in the states whose buttons offer them.
+TEST(SeniorMenuCodes, ByState) {
+  const struct {
+    std::uint8_t code;
+    const char* states;  // the states 0..4 in which it runs; 'u': also with an unfinished check
+  } cases[] = {
+      {pcNewSession, "0"}, {pcUnblockSession, "2"}, {pcFinishSession, "134u"},
+      {pcCashIn, "1"},     {pcCashOut, "1"},        {pcXReport, "13"},
+  };
+  for (const auto& c : cases)
+    for (int state = 0; state < 5; ++state)
+      for (bool unfinished : {false, true}) {
+        const std::string s = c.states;
+        bool expected = s.find(static_cast<char>('0' + state)) != std::string::npos;
+        if (unfinished && state == ssOpen) expected = expected && s.find('u') != std::string::npos;
+        EXPECT_EQ(SeniorMenuCodeAllowed(c.code, state, unfinished), expected)
+            << int(c.code) << " " << state << " " << unfinished;
+      }
+}
+
 }  // namespace
