@@ -54,6 +54,8 @@ class TSeniorMenuView {
   virtual void ShowBrowsePanel() {}
   // The menu takes the keyboard focus back from the return window.
   virtual void FocusSeniorMenu() {}
+  // The menu hidden when the senior cashier leaves.
+  virtual void HideSeniorMenu() {}
 };
 
 // The installed senior menu, null when there is none.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatcher.h"
 #include "control/pos_window.h"
 #include "control/session_control.h"
 #include "platform/application.h"
@@ -13,6 +14,7 @@
 #include "sessions/duplicate_slip.h"
 #include "sessions/entry_values.h"
 #include "sessions/goods_check.h"
+#include "sessions/cashier_view.h"
 #include "sessions/history_manager.h"
 #include "sessions/long_check.h"
 #include "sessions/session_report.h"
@@ -125,10 +127,12 @@ void StartSystem() {
   // The printed documents of a finished sale.
   GoodsCheckHook = &GoodsCheckStep;
   DuplicateSlipHook = &DuplicateSlipStep;
+  DocumentNothingPaid = &CurrentLongCheckNothingPaid;
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
   CreatePOSWindow(kProgramModule);
+  ProcessCommandHandler = &ProcessCommand;
   DeviceManager->OpenAll();
   PasswordModeUserHook = &ReloadUsersInPasswordMode;
   SetMode(cmLogin);
@@ -140,12 +144,14 @@ void StartSystem() {
 
 void StopSystem() {
   DestroyPOSWindow();
+  ProcessCommandHandler = nullptr;
   // The watcher first: it works on the managers freed after it.
   Free(NotifyThread);
   // A report request still queued finds no report to run.
   InterimReportHook = nullptr;
   GoodsCheckHook = nullptr;
   DuplicateSlipHook = nullptr;
+  DocumentNothingPaid = nullptr;
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);

@@ -9,6 +9,7 @@
 #include "sessions/check_tape_hooks.h"
 #include "sessions/long_check.h"
 #include "sessions/session_state.h"
+#include "sessions/tape_list_view.h"
 #include "station/discont_manager.h"
 #include "station/device_manager.h"
 #include "station/station_state.h"
@@ -248,4 +249,26 @@ void ShowPromptText(const std::string& text) { Label(TCashierLabel::Label7, text
 
 void ShowPaymentKindPrompt(const TPayment& payment) {
   ShowPromptText(ValidPaymentKind(payment.Kind) ? PaymentKindPrompts[payment.Kind] : std::string());
+}
+
+bool GetSelectedTapeLine(TLongCheck*& longCheck, TSaleCheck*& saleCheck, std::int32_t& lineIndex) {
+  const int index = TapeListView ? TapeListView->Selection() : -1;
+  if (index < 0) return false;
+  longCheck = CurrentLongCheck;
+  if (index == 0) {
+    saleCheck = nullptr;
+    lineIndex = -1;
+    return true;
+  }
+  if (!longCheck || !longCheck->MainCheck) return false;
+  TSaleCheck* chosen = longCheck->MainCheck.get();
+  for (const TSaleCheckPtr& further : longCheck->FurtherChecks) {
+    if (further->FirstLine > index) break;
+    chosen = further.get();
+  }
+  const std::int32_t line = index - 1 - chosen->FirstLine;
+  if (line < 0 || line >= static_cast<std::int32_t>(chosen->Items.size())) return false;
+  saleCheck = chosen;
+  lineIndex = line;
+  return true;
 }

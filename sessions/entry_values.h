@@ -58,6 +58,12 @@ void SetCurrentLongCheck(TLongCheck* longCheck);
 // The check that takes items (or is being closed); null between documents.
 void SetActiveSaleCheck(TLongCheck* longCheck, TSaleCheck* saleCheck);
 
+// The check line of the cashier screen's selected tape line: the current
+// document, and the sale check with the line's index, or no check and -1 for
+// the document's heading. False without a selection and for a heading, total
+// or payment line of a sale check.
+bool GetSelectedTapeLine(TLongCheck*& longCheck, TSaleCheck*& saleCheck, std::int32_t& lineIndex);
+
 // Registers a line that carries only a text and a quantity; the devices' result.
 bool RegisterZeroLine(std::string_view text, Currency quantity);
 

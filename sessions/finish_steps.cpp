@@ -1,3 +1,0 @@
-#include "sessions/finish_steps.h"
-
-// The hooks are defined beside their steps (goods_check.cpp, duplicate_slip.cpp).
