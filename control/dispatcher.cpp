@@ -7,6 +7,7 @@
 #include "control/cashier_ops.h"
 #include "control/cashier_screen_view.h"
 #include "control/pos_window.h"
+#include "control/senior_dispatcher.h"
 #include "control/senior_menu_view.h"
 #include "control/session_control.h"
 #include "control/start_view.h"
@@ -392,10 +393,7 @@ bool SeniorMenuMode(std::uint8_t code) {
       ContinueBlockedSession();
       RefreshSeniorMenu();
       return true;
-    case pcFinishSession:
-      FinishSession(RegisteredUser);
-      RefreshSeniorMenu();
-      return true;
+    case pcFinishSession: return SeniorFinishCommand();
     case pcNewSession:
       OpenSession(RegisteredUser);
       RefreshSeniorMenu();
@@ -410,9 +408,7 @@ bool SeniorMenuMode(std::uint8_t code) {
       PopMode();
       if (CommandMode == cmLogin && StartView) StartView->ShowStart();
       return true;
-    default:
-      // The archive operations come with the senior menu's browsing.
-      return false;
+    default: return SeniorArchiveCommand(code, nullptr, 0);
   }
 }
 
@@ -474,6 +470,13 @@ bool ProcessCommand(std::uint8_t code, const char* text, std::int32_t length) {
     case cmCashSum: return CashSumMode(code, text, length);
     case cmDiscountAuth: return AuthorizationMode(false, code, text, length);
     case cmFreeDiscountSum: return FreeDiscountSumMode(code, text, length);
+    case cmBrowse:
+    case cmDocument:
+    case cmLineQuantity:
+    case cmConfirmDocument:
+    case cmRefund:
+    case cmReturnItem:
+    case cmReturnCards: return ProcessSeniorCommand(code, text, length);
     case cmSetValue:
       if (code == pcEnter || code == pcEscape) {
         PopMode();

@@ -363,7 +363,26 @@ void WriteBack() {
 }
 
 bool UnfinishedLongCheck() {
-  return CurrentLongCheck && CurrentLongCheck->State >= lcOpen && CurrentLongCheck->State <= lcRegistered;
+  const TLongCheck* lc = CurrentLongCheck;
+  return lc && (lc->State == lcOpen || lc->State == lcPaying || lc->State == lcClosing);
+}
+
+// The senior menu's button of an archive code; 0 for another code.
+int ArchiveButton(std::uint8_t code) {
+  switch (code) {
+    case pcReturnByCheck: return 4;
+    case pcAnnulPurchase: return 5;
+    case pcAnnulCheck: return 6;
+    case pcReturnNoCheck: return 7;
+    case pcView: return 8;
+    default: return 0;
+  }
+}
+
+bool ArchiveCodeEnabled(std::uint8_t code) {
+  const int button = ArchiveButton(code);
+  if (button == 0) return false;
+  return (SeniorMenuButtons(SessionHeader.State, UnfinishedLongCheck()).Enabled & SeniorButtonBit(button)) != 0;
 }
 
 }  // namespace
@@ -386,6 +405,8 @@ bool ProcessSeniorCommand(std::uint8_t code, const char* text, std::int32_t leng
 }
 
 bool SeniorArchiveCommand(std::uint8_t code, const char*, std::int32_t) {
+  // Keys reach these codes too: only where the menu's button for one is enabled.
+  if (!ArchiveCodeEnabled(code)) return Done(false);
   switch (code) {
     case pcReturnByCheck: BrowseStart(moReturn); return Done(true);
     case pcReturnNoCheck: return ReturnWithoutCheck();

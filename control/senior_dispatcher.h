@@ -33,7 +33,8 @@ bool IsSeniorArchiveMode(std::int32_t mode);
 // Runs one command in the archive mode in force (16 to 21, 26); done, False
 // in any other mode.
 bool ProcessSeniorCommand(std::uint8_t code, const char* text, std::int32_t length);
-// Mode 1's codes 21 to 25; done, False for any other code.
+// Mode 1's codes 21 to 25, each only in the session states where the
+// menu's button for it is enabled; done, False otherwise.
 bool SeniorArchiveCommand(std::uint8_t code, const char* text, std::int32_t length);
 // Mode 1's code 17: with the current sale document unfinished ("Отменить
 // чек") it is cancelled and the session stays open; otherwise the session

@@ -1,7 +1,7 @@
 // The senior cashier's archive work driven through the real command window:
 // a session of desk 1 on the emulated register and card terminal, session 9
 // of the desk archived with one sold check, fakes of the menu, its grid and
-// the return window, and a small frame that routes the senior modes.
+// the return window.
 #include "control/senior_dispatcher.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatcher.h"
 #include "control/pos_window.h"
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
@@ -77,18 +78,6 @@ class TFakeReturnWindow final : public TReturnWindowView {
 TWindowLog* WindowLog = nullptr;
 TReturnWindowView* MakeWindow() { return new TFakeReturnWindow(*WindowLog); }
 
-// The dispatcher frame as far as these modes need it.
-bool Frame(std::uint8_t code, const char* text, std::int32_t length) {
-  if (CommandMode == cmSeniorMenu) return SeniorArchiveCommand(code, text, length);
-  if (CommandMode == cmNotice) {
-    CommandDone = 1;
-    if (code != pcEscape) return false;
-    HideNotice();
-    return true;
-  }
-  return ProcessSeniorCommand(code, text, length);
-}
-
 constexpr const char* kTrack = ";4276380012345678=25121010000000000?";
 
 class SeniorDispatcher : public SaleFixture {
@@ -100,7 +89,7 @@ class SeniorDispatcher : public SaleFixture {
     WindowLog = &window;
     ReturnWindowFactory = &MakeWindow;
     BrowseView = &grid;
-    ProcessCommandHandler = &Frame;
+    ProcessCommandHandler = &ProcessCommand;
     ASSERT_TRUE(CreatePOSWindow(1));
     terminal = std::make_unique<TTerminalEmulator>(*devices, folder);
     UseEmulator();
@@ -476,6 +465,42 @@ TEST_F(SeniorDispatcher, FailedCloseThatTheRegisterRefusedEndsWithoutWriteBack) 
   EXPECT_EQ(RetAnnForm, nullptr);
   EXPECT_EQ(Stored()->Items[0]->Cancelled, 0);
   EXPECT_EQ(Stored()->Payments[1]->Applied, 0);
+}
+
+TEST_F(SeniorDispatcher, ArchiveCodesRunWhereTheirButtonsAreEnabled) {
+  const struct {
+    std::int32_t state;
+    bool view, others;
+  } cases[] = {
+      {ssClosed, false, false}, {ssOpen, true, true}, {ssBlocked, true, false},
+      {ssEmergencyCurrent, true, false}, {ssEmergencyArchived, true, false},
+  };
+  const std::int32_t saved = SessionHeader.State;
+  for (const auto& c : cases) {
+    for (std::uint8_t code : {pcReturnByCheck, pcReturnNoCheck, pcView, pcAnnulPurchase, pcAnnulCheck}) {
+      SCOPED_TRACE(std::to_string(c.state) + " code " + std::to_string(code));
+      SessionHeader.State = c.state;
+      const bool runs = code == pcView ? c.view : c.others;
+      EXPECT_EQ(Send(code), runs);
+      EXPECT_EQ(CommandMode, runs ? (code == pcReturnNoCheck ? cmReturnItem : cmBrowse) : cmSeniorMenu);
+      while (CommandMode != cmSeniorMenu) ASSERT_TRUE(Send(pcEscape));
+    }
+  }
+  SessionHeader.State = saved;
+  EXPECT_TRUE(notices.Texts().empty());
+  EXPECT_EQ(ModeStack.Depth, 1);
+}
+
+TEST_F(SeniorDispatcher, FinishUnderCancelCheckCancelsTheUnfinishedCheckOnly) {
+  ASSERT_TRUE(OpenLongCheck(SessionHeader, CurrentLongCheck));
+  ASSERT_TRUE(AddItemToLongCheck(CurrentLongCheck, Goods(4600000000017, 500000, 20000), false));
+  const std::string file = history->FileName;
+  EXPECT_TRUE(Send(pcFinishSession));
+  EXPECT_EQ(CurrentLongCheck->State, lcCancelled);
+  EXPECT_EQ(SessionHeader.State, ssOpen);
+  EXPECT_EQ(history->FileName, file);
+  EXPECT_EQ(CommandMode, cmSeniorMenu);
+  FreeLongCheck(CurrentLongCheck);
 }
 
 // The check sold with two discount cards; the cards are asked for first.
