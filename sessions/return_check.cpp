@@ -261,6 +261,24 @@ bool FindReturnItem(std::string_view code) {
   return true;
 }
 
+bool FillReturnFromLines(TReturnCheck* doc, const std::vector<TSaleItem*>& lines, Currency amount) {
+  if (!doc || doc->Status != rcOpen) return false;
+  // A cancelled check keeps its lines but took no money.
+  if (amount == 0) return false;
+  bool result = false;
+  for (TSaleItem* s : lines) {
+    TSaleItem copy = *s;
+    copy.Quantity = s->Quantity - s->Cancelled;
+    if (copy.Quantity <= 0) continue;
+    ProrateReturnPosition(*s, copy);
+    const std::size_t before = doc->Items.size();
+    result = AddReturnPosition(doc, copy, s);
+    // A full document said so once.
+    if (!result || doc->Items.size() == before) break;
+  }
+  return result;
+}
+
 }  // namespace
 
 void NewReturnCheck(TReturnCheckPtr& doc, std::int32_t kind) {
@@ -343,43 +361,17 @@ bool ClearReturnPositions(TReturnCheck* doc) {
   return true;
 }
 
-namespace {
-
-// Adds what each source line still has to give back, prorated.
-template <typename Lines>
-bool FillFromLines(TReturnCheck* doc, const Lines& lines) {
-  bool result = false;
-  for (const auto& s : lines) {
-    TSaleItem* source = &*s;
-    TSaleItem copy = *source;
-    copy.Quantity = source->Quantity - source->Cancelled;
-    if (copy.Quantity <= 0) continue;
-    ProrateReturnPosition(*source, copy);
-    const std::size_t before = doc->Items.size();
-    result = AddReturnPosition(doc, copy, source);
-    // A full document said so once.
-    if (!result || doc->Items.size() == before) break;
-  }
-  return result;
-}
-
-}  // namespace
-
 bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source) {
-  if (!doc || doc->Status != rcOpen) return false;
-  // A cancelled check keeps its lines but took no money.
-  if (source.Due == 0) return false;
-  return FillFromLines(doc, source.Items);
+  std::vector<TSaleItem*> lines;
+  for (auto& line : source.Items) lines.push_back(line.get());
+  return FillReturnFromLines(doc, lines, source.Due);
 }
 
 bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source) {
-  if (!doc || doc->Status != rcOpen) return false;
-  // The viewer takes no check of amount 0.
-  if (source.SourceCopy.size() < sizeof(TDocumentHeader)) return false;
   TDocumentHeader header{};
+  if (source.SourceCopy.size() < sizeof header) return false;
   std::memcpy(&header, source.SourceCopy.data(), sizeof header);
-  if (header.Amount == 0) return false;
-  return FillFromLines(doc, source.Items);
+  return FillReturnFromLines(doc, source.Items, header.Amount);
 }
 
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line) {

@@ -99,9 +99,9 @@ bool RemoveReturnPosition(TReturnCheck* doc, std::int32_t index);
 // Removes every line, last first.
 bool ClearReturnPositions(TReturnCheck* doc);
 // Adds every line of source that still has a quantity to give back, prorated;
-// False when none had any, or when the source check's amount is 0.
+// False when none had any, or when the source check's amount is 0. The
+// stored check the viewer chose has its lines raised in its working copy.
 bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source);
-// The same from a source check chosen in the viewer.
 bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source);
 // line's Sum and DiscountedSum for its Quantity, from source's amounts.
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line);
