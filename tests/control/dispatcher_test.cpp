@@ -103,6 +103,28 @@ TEST_F(DispatcherTest, PaymentSteps) {
   EXPECT_EQ(SessionHeader.Totals[tiSales], 549000);
 }
 
+// A card read in the payment: the card payment with its bank, then the
+// queued Enter, which the keyboard brings back as code 0 without text.
+TEST_F(DispatcherTest, CardPaymentThroughTheQueuedEnter) {
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  ASSERT_TRUE(Send(pcPayment));
+  EXPECT_TRUE(Send(pcCardReader, "4276000011112222"));
+  EXPECT_EQ(CommandMode, cmPaymentSum);
+  EXPECT_EQ(EnterKeysQueued(), 1);
+  EXPECT_EQ(CurrentPayment.Kind, 1);
+  EXPECT_EQ(GetField(CurrentPayment.DocumentNumber), Cp("Отсутствует"));
+  EXPECT_EQ(std::string(CurrentPayment.BankCode, sizeof CurrentPayment.BankCode), std::string(10, '\0'));
+  EXPECT_TRUE(Send(pcEnter));  // the queued key
+  EXPECT_EQ(CommandMode, cmConfirmCheck);
+  ASSERT_EQ(CurrentLongCheck->Payments.size(), 1u);
+  EXPECT_EQ(CurrentLongCheck->Payments[0]->Kind, 1);
+  EXPECT_EQ(CurrentLongCheck->Payments[0]->Amount, 30 * kCurrencyScale);
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmReady);
+  EXPECT_EQ(SessionHeader.Totals[1], 30 * kCurrencyScale);
+  EXPECT_TRUE(Notices().empty()) << Notices().front();
+}
+
 TEST_F(DispatcherTest, EntryEdges) {
   // A one-character code that is no card ends at once and stays in mode 5.
   EXPECT_FALSE(Send(pcScanner, "7"));
