@@ -125,6 +125,27 @@ TEST_F(DispatcherTest, CardPaymentThroughTheQueuedEnter) {
   EXPECT_TRUE(Notices().empty()) << Notices().front();
 }
 
+// A line the register refuses cancels the check and blocks the session; the
+// cashier comes back to the ready mode once the notices are acknowledged.
+TEST_F(DispatcherTest, ARefusedLineBlocksAndLeavesReadyBeneathTheNotices) {
+  StationSettings.RegisterAtOnce = 1;
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcRegisterItem;
+    s.RefuseEveryTime = 1;
+  });
+  TNoticeRecorder held(false);
+  EXPECT_FALSE(Send(pcScanner, "777"));
+  EXPECT_EQ(CommandMode, cmNotice);
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  ASSERT_FALSE(held.Texts().empty());
+  EXPECT_EQ(held.Texts().back(),
+            "Ошибка при регистрации покупки!\r\nТекущий чек будет отменен.\r\nСмена заблокирована - работа кассира "
+            "невозможна!");
+  for (int i = 0; i < 10 && CommandMode == cmNotice; ++i) EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmReady);
+  EXPECT_EQ(ModeStack.Depth, 1);
+}
+
 TEST_F(DispatcherTest, EntryEdges) {
   // A one-character code that is no card ends at once and stays in mode 5.
   EXPECT_FALSE(Send(pcScanner, "7"));
