@@ -146,6 +146,30 @@ TEST_F(DispatcherTest, ARefusedLineBlocksAndLeavesReadyBeneathTheNotices) {
   EXPECT_EQ(ModeStack.Depth, 1);
 }
 
+// A check the register refuses to cancel logs the cashier out to the start
+// screen; the sale's block ends once and the devices hear of it once.
+TEST_F(DispatcherTest, ARefusedCancellationLogsTheCashierOut) {
+  StationSettings.RegisterAtOnce = 1;
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcCancelCheck;
+    s.RefuseEveryTime = 1;
+  });
+  FirmSettings.CancelMode = 1;
+  tapeList.selection = 0;
+  journal.Clear();
+  Sent.clear();
+  TNoticeRecorder held(false);
+  EXPECT_TRUE(Send(pcDelete));
+  EXPECT_EQ(CommandMode, cmLogin);
+  EXPECT_EQ(ModeStack.Depth, 0);
+  EXPECT_EQ(RegisteredUser.Kind, ukNone);
+  const auto pieces = Journal();
+  EXPECT_EQ(std::count(pieces.begin(), pieces.end(), "E:ОТМЕНА ЧЕКА"), 1);
+  const auto codes = SentCodes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), dcCheckAborted), 1);
+}
+
 TEST_F(DispatcherTest, EntryEdges) {
   // A one-character code that is no card ends at once and stays in mode 5.
   EXPECT_FALSE(Send(pcScanner, "7"));
@@ -290,6 +314,8 @@ TEST_F(DispatcherTest, SeniorAuthorizationByPassword) {
       EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + head.size()), head);
     }
     for (const std::string& piece : journal.Pieces()) EXPECT_EQ(piece.find(c.password), std::string::npos);
+    for (const auto& [code, data] : Sent) EXPECT_EQ(data.find(c.password), std::string::npos) << code;
+    for (const std::string& text : labels.Prompts) EXPECT_EQ(text.find(c.password), std::string::npos);
     tapeList.selection = 0;
     FirmSettings.CancelMode = 1;
     ASSERT_TRUE(Send(pcDelete));  // the check goes
