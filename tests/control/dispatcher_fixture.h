@@ -17,6 +17,7 @@
 #include "station/text_format.h"
 #include "tests/sessions/long_check_fixture.h"
 #include "tests/station/catalog_test_lines.h"
+#include "tests/support/terminal_emulator.h"
 
 class TSelectableTape : public TTapeListView {
  public:
@@ -69,7 +70,10 @@ class DispatcherFixture : public LongCheckFixture {
     plain.Rights = 0;
     PutField(plain.Password, "6161");
     users->AddUser(plain);
+    terminal = std::make_unique<TTerminalEmulator>(*devices, folder);
     ASSERT_NO_FATAL_FAILURE(UseEmulator());
+    SynthesizeEnterKey = [] { ++EnterKeysQueued(); };
+    EnterKeysQueued() = 0;
     RegisteredUser = cashier;
     ProcessCommandHandler = &ProcessCommand;
     SetMode(cmLogin);
@@ -88,6 +92,7 @@ class DispatcherFixture : public LongCheckFixture {
     MenuOperation = moView;
     ItemsManager = nullptr;
     items.reset();
+    SynthesizeEnterKey = nullptr;
     while (ModeStack.Depth > 0) PopMode();
     SetMode(cmLogin);
     StationNumberFormat = savedFormat;
@@ -113,7 +118,14 @@ class DispatcherFixture : public LongCheckFixture {
     return out;
   }
 
+  // The Enter key presses the card payment queued for the keyboard.
+  static int& EnterKeysQueued() {
+    static int count = 0;
+    return count;
+  }
+
   TSelectableTape tapeList;
+  std::unique_ptr<TTerminalEmulator> terminal;
   std::unique_ptr<TItemsManager> items;
   TUserRecord senior{};
   TUserRecord plain{};

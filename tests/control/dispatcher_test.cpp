@@ -103,6 +103,73 @@ TEST_F(DispatcherTest, PaymentSteps) {
   EXPECT_EQ(SessionHeader.Totals[tiSales], 549000);
 }
 
+// A card read in the payment: the card payment with its bank, then the
+// queued Enter, which the keyboard brings back as code 0 without text.
+TEST_F(DispatcherTest, CardPaymentThroughTheQueuedEnter) {
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  ASSERT_TRUE(Send(pcPayment));
+  EXPECT_TRUE(Send(pcCardReader, "4276000011112222"));
+  EXPECT_EQ(CommandMode, cmPaymentSum);
+  EXPECT_EQ(EnterKeysQueued(), 1);
+  EXPECT_EQ(CurrentPayment.Kind, 1);
+  EXPECT_EQ(GetField(CurrentPayment.DocumentNumber), Cp("Отсутствует"));
+  EXPECT_EQ(std::string(CurrentPayment.BankCode, sizeof CurrentPayment.BankCode), std::string(10, '\0'));
+  EXPECT_TRUE(Send(pcEnter));  // the queued key
+  EXPECT_EQ(CommandMode, cmConfirmCheck);
+  ASSERT_EQ(CurrentLongCheck->Payments.size(), 1u);
+  EXPECT_EQ(CurrentLongCheck->Payments[0]->Kind, 1);
+  EXPECT_EQ(CurrentLongCheck->Payments[0]->Amount, 30 * kCurrencyScale);
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmReady);
+  EXPECT_EQ(SessionHeader.Totals[1], 30 * kCurrencyScale);
+  EXPECT_TRUE(Notices().empty()) << Notices().front();
+}
+
+// A line the register refuses cancels the check and blocks the session; the
+// cashier comes back to the ready mode once the notices are acknowledged.
+TEST_F(DispatcherTest, ARefusedLineBlocksAndLeavesReadyBeneathTheNotices) {
+  StationSettings.RegisterAtOnce = 1;
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcRegisterItem;
+    s.RefuseEveryTime = 1;
+  });
+  TNoticeRecorder held(false);
+  EXPECT_FALSE(Send(pcScanner, "777"));
+  EXPECT_EQ(CommandMode, cmNotice);
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  ASSERT_FALSE(held.Texts().empty());
+  EXPECT_EQ(held.Texts().back(),
+            "Ошибка при регистрации покупки!\r\nТекущий чек будет отменен.\r\nСмена заблокирована - работа кассира "
+            "невозможна!");
+  for (int i = 0; i < 10 && CommandMode == cmNotice; ++i) EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmReady);
+  EXPECT_EQ(ModeStack.Depth, 1);
+}
+
+// A check the register refuses to cancel logs the cashier out to the start
+// screen; the sale's block ends once and the devices hear of it once.
+TEST_F(DispatcherTest, ARefusedCancellationLogsTheCashierOut) {
+  StationSettings.RegisterAtOnce = 1;
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcCancelCheck;
+    s.RefuseEveryTime = 1;
+  });
+  FirmSettings.CancelMode = 1;
+  tapeList.selection = 0;
+  journal.Clear();
+  Sent.clear();
+  TNoticeRecorder held(false);
+  EXPECT_TRUE(Send(pcDelete));
+  EXPECT_EQ(CommandMode, cmLogin);
+  EXPECT_EQ(ModeStack.Depth, 0);
+  EXPECT_EQ(RegisteredUser.Kind, ukNone);
+  const auto pieces = Journal();
+  EXPECT_EQ(std::count(pieces.begin(), pieces.end(), "E:ОТМЕНА ЧЕКА"), 1);
+  const auto codes = SentCodes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), dcCheckAborted), 1);
+}
+
 TEST_F(DispatcherTest, EntryEdges) {
   // A one-character code that is no card ends at once and stays in mode 5.
   EXPECT_FALSE(Send(pcScanner, "7"));
@@ -247,6 +314,8 @@ TEST_F(DispatcherTest, SeniorAuthorizationByPassword) {
       EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + head.size()), head);
     }
     for (const std::string& piece : journal.Pieces()) EXPECT_EQ(piece.find(c.password), std::string::npos);
+    for (const auto& [code, data] : Sent) EXPECT_EQ(data.find(c.password), std::string::npos) << code;
+    for (const std::string& text : labels.Prompts) EXPECT_EQ(text.find(c.password), std::string::npos);
     tapeList.selection = 0;
     FirmSettings.CancelMode = 1;
     ASSERT_TRUE(Send(pcDelete));  // the check goes

@@ -177,6 +177,25 @@ TEST_F(LongCheckClosing, ThreeChecksPaidByCardAndCashEachGoToTheRegisterAndTheFi
   EXPECT_FALSE(FinishLongCheck(SessionHeader, lc)) << "finishing runs only from an open or paying document";
 }
 
+TEST_F(LongCheckClosing, TheDuplicateSlipOfACardPaymentIsADocumentOfTheRegister) {
+  Use();
+  DuplicateSlipHook = &DuplicateSlipStep;
+  const TSessionHeader before = SessionHeader;
+  ASSERT_TRUE(OpenLongCheck(SessionHeader, lc));
+  Add(1, 10 * kRub);
+  Add(2, 20 * kRub);
+  Add(3, 30 * kRub);
+  ASSERT_TRUE(AddLongCheckPayment(lc, CardPayment(pkCard, 40 * kRub, kCard)));
+  ASSERT_TRUE(AddLongCheckPayment(lc, Paid(pkCash, 50 * kRub)));
+  ASSERT_TRUE(FinishLongCheck(SessionHeader, lc));
+  EXPECT_EQ(lc->State, lcFinished);
+  EXPECT_EQ(SessionHeader.CheckCounter, before.CheckCounter + 2);
+  EXPECT_EQ(SessionHeader.DocumentCounter, before.DocumentCounter + 3) << "two checks and the slip";
+  EXPECT_EQ(SessionHeader.State, ssOpen);
+  EXPECT_NE(emulator->Tape().find("ДУБЛИКАТ"), std::string::npos);
+  ExpectInStep();
+}
+
 TEST_F(LongCheckClosing, ACheckTheRegisterRefusesStopsTheFinishingThere) {
   Use([](TFiscalRegisterSettings& s) {
     s.RefuseCommand = dcRegisterDiscount;
