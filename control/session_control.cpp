@@ -11,9 +11,13 @@
 #include "sessions/cashier_view.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
+#include "sessions/long_check.h"
 #include "sessions/morvex_gate.h"
 #include "sessions/reconcile.h"
 #include "sessions/register_status.h"
+#include "sessions/sale_check.h"
+#include "sessions/sale_check_closing.h"
+#include "sessions/sale_document_source.h"
 #include "sessions/session_report.h"
 #include "sessions/session_state.h"
 #include "station/device_manager.h"
@@ -115,9 +119,67 @@ void Adopt(std::int32_t state) {
 void Block() { SessionHeader.State = ssBlocked; }
 
 // The current sale document is between its opening and its end.
-bool LongCheckUnfinished() { return false; }
+bool LongCheckUnfinished() {
+  const TLongCheck* lc = CurrentLongCheck;
+  return lc && (lc->State == lcOpen || lc->State == lcPaying || lc->State == lcClosing);
+}
+
 // No sale document is in work.
-bool LongCheckIdle() { return true; }
+bool LongCheckIdle() { return !CurrentLongCheck || CurrentLongCheck->State == lcNone; }
+
+// The sale check being closed when the session was blocked, when the
+// register completed it: its due is what the register's sales total moved
+// by, and it took the register's next check number.
+TSaleCheck* CompletedCheck(const TRegisterStatus& r, const TSessionHeader& h) {
+  TLongCheck* lc = CurrentLongCheck;
+  if (!lc || lc->State != lcClosing || !lc->ActiveCheck) return nullptr;
+  const __int128 moved = static_cast<__int128>(r.SalesTotal) - h.Totals[tiSales];
+  if (moved != lc->ActiveCheck->Due) return nullptr;
+  if (static_cast<std::int64_t>(r.CheckCounter) - h.CheckCounter != 1) return nullptr;
+  return lc->ActiveCheck;
+}
+
+// The completed check goes into the session file as its closing would have
+// put it, so the header counts it as the register does; the journal gets
+// its copy and the end of the sale's block.
+bool TakeCompletedCheck(TSaleCheck& check) {
+  const std::vector<std::string> copy = SaleCheckCopy(check, SessionHeader);
+  check.State = scClosed;
+  if (check.Owner) check.Owner->Closed = 1;
+  if (!HistoryManager || !HistoryManager->AppendSaleCheck(SessionHeader, SaleDocumentSource(check))) {
+    Notice("Неудача при записи чека в архив!!!");
+    Block();
+    return false;
+  }
+  if (MorvexGate->InBlock) {
+    MorvexGate->SendLine("");
+    for (const std::string& line : copy) MorvexGate->SendLine(line);
+    MorvexGate->EndBlock("");
+  }
+  return true;
+}
+
+bool RecoverCompletedCheck(TSaleCheck& check) {
+  Adopt(ssOpen);
+  if (!TakeCompletedCheck(check)) return false;
+  const bool registered = RegisterCashier(RegisteredUser);
+  ConfirmRecoveredCheck(&check);
+  SetActiveSaleCheck(CurrentLongCheck, NextSaleCheck(CurrentLongCheck, &check));
+  return registered;
+}
+
+// After a Z1 report forced on the register, a document still to be paid is
+// dropped: the non-cash payments taken so far are refunded first.
+void DropForcedDocument() {
+  TLongCheck* lc = CurrentLongCheck;
+  if (!lc || (lc->State != lcPaying && lc->State != lcRegistered) || lc->Due <= 0) return;
+  if (lc->State == lcPaying)
+    while (RemoveLastLongCheckPayment(lc)) {
+    }
+  lc->Due = 0;
+  lc->Balance = 0;
+  ResetLongCheck(CurrentLongCheck);
+}
 
 void ResetCashierFigures() {
   if (!CashierView) return;
@@ -153,6 +215,7 @@ bool ContinueByCounters(const TRegisterStatus& r) {
       RegisterCashier(RegisteredUser);
       return false;
     }
+    if (TSaleCheck* completed = CompletedCheck(r, h)) return RecoverCompletedCheck(*completed);
     Notice("Смена не может быть продолжена.\r\nБыли проведены неизвестные документы,\r\nизменившие итог продаж!");
     Adopt(ssEmergencyCurrent);
     RegisterCashier(RegisteredUser);
@@ -161,6 +224,7 @@ bool ContinueByCounters(const TRegisterStatus& r) {
   if (static_cast<std::int64_t>(r.ZCounter) - h.ZCounter == 1 &&
       static_cast<std::int64_t>(r.DocumentCounter) - h.DocumentCounter == 1 && r.SalesTotal == 0) {
     Notice("Смена не может быть продолжена.\r\nПринудительно был снят Z1-отчет!");
+    DropForcedDocument();
     Adopt(ssEmergencyArchived);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "sessions/duplicate_slip.h"
 #include "sessions/entry_values.h"
 #include "sessions/goods_check.h"
+#include "sessions/cashier_view.h"
 #include "sessions/history_manager.h"
 #include "sessions/long_check.h"
 #include "sessions/session_report.h"
@@ -125,6 +126,7 @@ void StartSystem() {
   // The printed documents of a finished sale.
   GoodsCheckHook = &GoodsCheckStep;
   DuplicateSlipHook = &DuplicateSlipStep;
+  DocumentNothingPaid = &CurrentLongCheckNothingPaid;
   NotifyThread = new TNotifyThread({ItemsManager, DiscontManager, UserManager});
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
@@ -146,6 +148,7 @@ void StopSystem() {
   InterimReportHook = nullptr;
   GoodsCheckHook = nullptr;
   DuplicateSlipHook = nullptr;
+  DocumentNothingPaid = nullptr;
   PasswordModeUserHook = nullptr;
   ClockJumpIdsHook = nullptr;
   Free(NetManager);

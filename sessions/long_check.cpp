@@ -9,7 +9,8 @@
 #include "sessions/cashier_view.h"
 #include "sessions/check_tape_hooks.h"
 #include "sessions/entry_values.h"
-#include "sessions/finish_steps.h"
+#include "sessions/duplicate_slip.h"
+#include "sessions/goods_check.h"
 #include "sessions/sale_check_closing.h"
 #include "sessions/session_state.h"
 #include "station/discont_manager.h"
@@ -460,6 +461,10 @@ void ClearClient(TLongCheck* longCheck) {
   SetDiscountCard(longCheck, {});
   SetClientValue(longCheck, 0);
   std::memset(longCheck->Client.Reserved, 0, sizeof longCheck->Client.Reserved);
+}
+
+bool CurrentLongCheckNothingPaid() {
+  return CurrentLongCheck && CurrentLongCheck->Due == -CurrentLongCheck->Balance;
 }
 
 TFinishedSale FinishedSaleOf(const TLongCheck& longCheck) {

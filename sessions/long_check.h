@@ -114,5 +114,9 @@ bool SetClientValue(TLongCheck* longCheck, Currency value);
 // Writes the client block's tag and empties it.
 void ClearClient(TLongCheck* longCheck);
 
+// Whether the current document has nothing paid yet (its due equals minus its
+// balance); False without one. The sale screen asks it through DocumentNothingPaid.
+bool CurrentLongCheckNothingPaid();
+
 // What the goods check and the duplicate slip read of the document.
 TFinishedSale FinishedSaleOf(const TLongCheck& longCheck);

@@ -171,6 +171,24 @@ TEST_F(SessionControlTest, TheSeniorContinuesTheCurrentFileAfterARestart) {
   EXPECT_TRUE(journal.Pieces().empty());
   EXPECT_FALSE(ResumeSession(TUserRecord{}));
 
+  // The register printed an X report while the station was down and the
+  // senior does not take its counters: the file continues blocked, the
+  // senior stored for the unblock.
+  Restart();
+  ASSERT_TRUE(devices->SendCommand(dcXReport, nullptr, 0));
+  messages.SetAnswer(false);
+  const std::size_t blocks = UserBlocks(file).size();
+  ASSERT_TRUE(ResumeSession(senior));
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  EXPECT_EQ(RegisteredUser.Number, 12);
+  EXPECT_EQ(UserBlocks(file).size(), blocks) << "nobody registered on the register";
+  EXPECT_FALSE(ContinueBlockedSession());
+  EXPECT_EQ(SessionHeader.State, ssEmergencyCurrent);
+  EXPECT_EQ(UserBlocks(file).size(), blocks + 1);
+  EXPECT_EQ(UserBlocks(file).back(), "12+");
+  messages.SetAnswer(true);
+  notices.Clear();
+
   // The register refuses to continue: blocked.
   Restart();
   Refuse(dcContinueSession);
@@ -216,6 +234,15 @@ TEST_F(SessionControlTest, ClosingWritesTheReportTakesZ1AndRenames) {
                           TCashierLabel::Label12, TCashierLabel::Label14})
     EXPECT_EQ(screen.Labels[l], "0");
   EXPECT_TRUE(FinishSession(senior)) << "nothing to close";
+
+  // A report that cannot be written has its notice; the session closes.
+  folder.Write("blocker", "");
+  PutField(StationSettings.ReportFolder, folder.File("blocker"));
+  ASSERT_TRUE(OpenSession(senior));
+  notices.Clear();
+  ASSERT_TRUE(FinishSession(senior));
+  EXPECT_EQ(notices.Texts().size(), 1u);
+  EXPECT_EQ(SessionFiles(), (std::vector<std::string>{"s0020001.dat", "s0020002.dat"}));
 }
 
 TEST_F(SessionControlTest, ARefusedZ1ClosesWithANoticeAndIsTakenAtTheNextOpening) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "sessions/entry_values.h"
-#include "sessions/finish_steps.h"
+#include "sessions/duplicate_slip.h"
+#include "sessions/goods_check.h"
 #include "sessions/long_check.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/support/terminal_emulator.h"

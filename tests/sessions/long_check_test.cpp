@@ -202,7 +202,9 @@ TEST_F(LongCheckTest, ACardIsAuthorizedBeforeItIsPlacedAndRefundedBeforeItIsRemo
   OpenHundred();
   // The payment as the dispatcher hands it: the entry record.
   TPayment card = CardPayment(pkCard, 60 * kRub, "4276000011112222=2512");
+  EXPECT_TRUE(CurrentLongCheckNothingPaid());
   ASSERT_TRUE(AddLongCheckPayment(lc, card));
+  EXPECT_FALSE(CurrentLongCheckNothingPaid());
   ASSERT_TRUE(AddLongCheckPayment(lc, Paid(pkCash, 10 * kRub)));
   ASSERT_TRUE(AddLongCheckPayment(lc, Paid(pkCash, 5 * kRub)));
   EXPECT_EQ(lc->State, lcPaying);

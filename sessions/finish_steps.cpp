@@ -1,4 +1,0 @@
-#include "sessions/finish_steps.h"
-
-TGoodsCheckHook GoodsCheckHook = nullptr;
-TDuplicateSlipHook DuplicateSlipHook = nullptr;
