@@ -261,6 +261,24 @@ bool FindReturnItem(std::string_view code) {
   return true;
 }
 
+bool FillReturnFromLines(TReturnCheck* doc, const std::vector<TSaleItem*>& lines, Currency amount) {
+  if (!doc || doc->Status != rcOpen) return false;
+  // A cancelled check keeps its lines but took no money.
+  if (amount == 0) return false;
+  bool result = false;
+  for (TSaleItem* s : lines) {
+    TSaleItem copy = *s;
+    copy.Quantity = s->Quantity - s->Cancelled;
+    if (copy.Quantity <= 0) continue;
+    ProrateReturnPosition(*s, copy);
+    const std::size_t before = doc->Items.size();
+    result = AddReturnPosition(doc, copy, s);
+    // A full document said so once.
+    if (!result || doc->Items.size() == before) break;
+  }
+  return result;
+}
+
 }  // namespace
 
 void NewReturnCheck(TReturnCheckPtr& doc, std::int32_t kind) {
@@ -344,21 +362,16 @@ bool ClearReturnPositions(TReturnCheck* doc) {
 }
 
 bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source) {
-  if (!doc || doc->Status != rcOpen) return false;
-  // A cancelled check keeps its lines but took no money.
-  if (source.Due == 0) return false;
-  bool result = false;
-  for (auto& s : source.Items) {
-    TSaleItem copy = *s;
-    copy.Quantity = s->Quantity - s->Cancelled;
-    if (copy.Quantity <= 0) continue;
-    ProrateReturnPosition(*s, copy);
-    const std::size_t before = doc->Items.size();
-    result = AddReturnPosition(doc, copy, s.get());
-    // A full document said so once.
-    if (!result || doc->Items.size() == before) break;
-  }
-  return result;
+  std::vector<TSaleItem*> lines;
+  for (auto& line : source.Items) lines.push_back(line.get());
+  return FillReturnFromLines(doc, lines, source.Due);
+}
+
+bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source) {
+  TDocumentHeader header{};
+  if (source.SourceCopy.size() < sizeof header) return false;
+  std::memcpy(&header, source.SourceCopy.data(), sizeof header);
+  return FillReturnFromLines(doc, source.Items, header.Amount);
 }
 
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line) {

@@ -26,6 +26,7 @@
 #include "sessions/sale_check.h"
 #include "sessions/sale_records.h"
 #include "sessions/session_records.h"
+#include "sessions/source_check.h"
 
 // Return statuses.
 enum : std::int32_t {
@@ -98,8 +99,10 @@ bool RemoveReturnPosition(TReturnCheck* doc, std::int32_t index);
 // Removes every line, last first.
 bool ClearReturnPositions(TReturnCheck* doc);
 // Adds every line of source that still has a quantity to give back, prorated;
-// False when none had any, or when the source check's amount is 0.
+// False when none had any, or when the source check's amount is 0. The
+// stored check the viewer chose has its lines raised in its working copy.
 bool FillReturnFromSource(TReturnCheck* doc, TSaleCheck& source);
+bool FillReturnFromSource(TReturnCheck* doc, TSourceCheck& source);
 // line's Sum and DiscountedSum for its Quantity, from source's amounts.
 void ProrateReturnPosition(const TSaleItem& source, TSaleItem& line);
 // Total from the lines, Balance := -Total, both shown.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "sessions/return_check.h"
 #include "sessions/journal_text.h"
@@ -176,6 +177,38 @@ TEST_F(ReturnBuilding, FillsFromTheSourceWhatIsLeftAndGivesItBackWhenCleared) {
   // A cancelled check keeps its lines but gives none back.
   source->Due = source->Total = 0;
   EXPECT_FALSE(FillReturnFromSource(&Doc(), *source));
+  EXPECT_TRUE(Doc().Items.empty());
+}
+
+TEST_F(ReturnBuilding, FillsFromTheStoredCheckTheViewerChoseInItsWorkingCopy) {
+  UseDevices(false);
+  MakeSource();
+  TSourceCheck stored;
+  TDocumentHeader header{};
+  header.Amount = 400000;
+  stored.SourceCopy.resize(sizeof header + 2 * sizeof(TSaleItem));
+  std::memcpy(stored.SourceCopy.data(), &header, sizeof header);
+  for (int i = 0; i < 2; ++i) {
+    TSaleItem line = *source->Items[static_cast<std::size_t>(i)];
+    if (i == 0) line.Cancelled = 40000;
+    auto* at = stored.SourceCopy.data() + sizeof header + i * sizeof line;
+    std::memcpy(at, &line, sizeof line);
+    stored.Items.push_back(reinterpret_cast<TSaleItem*>(at));
+  }
+  Open(kAnnulCheckKind);
+  ASSERT_TRUE(FillReturnFromSource(&Doc(), stored));
+  ASSERT_EQ(Doc().Items.size(), 2u);
+  EXPECT_EQ(Doc().Items[0].Line->Quantity, 10000);
+  EXPECT_EQ(Doc().Items[0].Line->Sum, 20000);
+  EXPECT_EQ(Doc().Items[0].Source, stored.Items[0]);
+  EXPECT_EQ(stored.Items[0]->Cancelled, 50000);
+  EXPECT_EQ(stored.Items[1]->Cancelled, 15000);
+  ASSERT_TRUE(ClearReturnPositions(&Doc()));
+  EXPECT_EQ(stored.Items[0]->Cancelled, 40000);
+
+  header.Amount = 0;  // a cancelled check
+  std::memcpy(stored.SourceCopy.data(), &header, sizeof header);
+  EXPECT_FALSE(FillReturnFromSource(&Doc(), stored));
   EXPECT_TRUE(Doc().Items.empty());
 }
 

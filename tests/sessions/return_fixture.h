@@ -15,6 +15,7 @@
 #include "sessions/return_check.h"
 #include "sessions/return_tape_hooks.h"
 #include "sessions/return_view.h"
+#include "station/text_format.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/support/terminal_emulator.h"
 
@@ -79,12 +80,15 @@ class ReturnFixture : public SaleFixture {
     SourceSession = 14;
     SourceCheckNumber = 3;
     StationSettings.RefuseShortReturn = 0;
+    savedFormat = StationNumberFormat;
+    StationNumberFormat = TNumberFormat{'.', ','};
   }
   void TearDown() override {
     ReturnDocument.reset();
     ReturnEndText.clear();
     SourceDesk = SourceSession = SourceCheckNumber = 0;
     terminal.reset();
+    StationNumberFormat = savedFormat;
     SaleFixture::TearDown();
   }
 
@@ -149,4 +153,5 @@ class ReturnFixture : public SaleFixture {
   TRefundLineRecorder refundLines;
   std::unique_ptr<TTerminalEmulator> terminal;
   TSaleCheckPtr source;
+  TNumberFormat savedFormat;
 };
