@@ -19,9 +19,11 @@
 #include "control/session_control.h"
 #include "sessions/return_check.h"
 #include "station/discont_manager.h"
+#include "station/items_manager.h"
 #include "station/notice.h"
 #include "tests/sessions/sale_fixture.h"
 #include "tests/sessions/viewer_fixture.h"
+#include "tests/station/catalog_test_lines.h"
 #include "tests/support/terminal_emulator.h"
 
 namespace {
@@ -344,6 +346,30 @@ TEST_F(SeniorDispatcher, ReturnWithoutCheckStartsClean) {
   EXPECT_EQ(CommandMode, cmSeniorMenu);
   EXPECT_EQ(ReturnDocument, nullptr);
   EXPECT_EQ(RetAnnForm, nullptr);
+}
+
+TEST_F(SeniorDispatcher, ReturnWithoutCheckOfOneItemPaidBackInCash) {
+  folder.Write("X20240101_000001.dat", CatalogLine("777", "Bread", "30.00"));
+  TItemsManager goods(folder.Path());
+  ItemsManager = &goods;
+  StationSettings.Department = 3;
+  ASSERT_TRUE(Send(pcReturnNoCheck));
+  EXPECT_TRUE(Send(pcScanner, "777"));
+  ASSERT_EQ(CommandMode, cmRefund);
+  ASSERT_EQ(ReturnDocument->Items.size(), 1u);
+  EXPECT_EQ(ReturnDocument->Items[0].Line->Department, 3);
+  EXPECT_EQ(ReturnDocument->Items[0].Source, nullptr);
+  EXPECT_EQ(window.Prompt, "режим возврата оплаты...");
+  // Without a source check the cash goes back freely, the whole due at once.
+  EXPECT_TRUE(Send(pcEnter));
+  ASSERT_EQ(CommandMode, cmConfirmDocument);
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmSeniorMenu);
+  EXPECT_EQ(ReturnDocument, nullptr);
+  EXPECT_EQ(SessionHeader.Totals[tiReturn], 300000);
+  EXPECT_EQ(Appended().back(), dkReturn);
+  EXPECT_TRUE(notices.Texts().empty());
+  ItemsManager = nullptr;
 }
 
 TEST_F(SeniorDispatcher, BlockedSessionDeclinesTheDocument) {
