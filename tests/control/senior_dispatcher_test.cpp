@@ -529,6 +529,37 @@ TEST_F(SeniorDispatcher, FinishUnderCancelCheckCancelsTheUnfinishedCheckOnly) {
   FreeLongCheck(CurrentLongCheck);
 }
 
+// A check paid by card alone.
+class SeniorDispatcherCardOnly : public SeniorDispatcher {
+ protected:
+  void WriteArchive() override {
+    numbers = WriteSession(folder.File("SESSIONS/s0010009.dat"), 1, 9,
+                           {Sale(101, 200000, {Line(11, 20000, 100000, "MILK")}, {::CardPayment(200000, kTrack)})});
+  }
+};
+
+TEST_F(SeniorDispatcherCardOnly, CardMoneyNeverGoesBackAsCash) {
+  ChooseCheck(pcReturnByCheck);
+  ASSERT_TRUE(Send(pcEnter));
+  grid.SelectRow(0);
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcQuantity, "2"));
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcPayment));
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_THAT(notices.Texts(), ElementsAre("Наличные не использовались при оплате чека!"));
+  EXPECT_TRUE(ReturnDocument->Payments.empty());
+  EXPECT_EQ(CommandMode, cmRefund);
+  // The card paid: its money goes back to it, then the document closes.
+  EXPECT_TRUE(Send(pcCardReader, kTrack));
+  ASSERT_EQ(CommandMode, cmConfirmDocument);
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmSeniorMenu);
+  EXPECT_EQ(Stored()->Payments[0]->Applied, 200000);
+  EXPECT_EQ(Stored()->Items[0]->Cancelled, 20000);
+  EXPECT_EQ(SessionHeader.Totals[tiReturn], 200000);
+}
+
 // The check sold with two discount cards; the cards are asked for first.
 class SeniorDispatcherCards : public SeniorDispatcher {
  protected:
