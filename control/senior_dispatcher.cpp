@@ -1,7 +1,6 @@
 #include "control/senior_dispatcher.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,14 +8,17 @@
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
 #include "control/session_control.h"
+#include "platform/pos_driver.h"
 #include "platform/text.h"
 #include "sessions/browse_view.h"
 #include "sessions/check_viewer.h"
 #include "sessions/entry_values.h"
 #include "sessions/long_check.h"
+#include "sessions/morvex_gate.h"
 #include "sessions/return_check.h"
 #include "sessions/session_state.h"
 #include "sessions/source_check.h"
+#include "station/device_manager.h"
 #include "station/discont_manager.h"
 #include "station/notice.h"
 #include "station/number_text.h"
@@ -418,10 +420,14 @@ bool SeniorArchiveCommand(std::uint8_t code, const char*, std::int32_t) {
 }
 
 bool SeniorFinishCommand() {
-  if (UnfinishedLongCheck())
+  if (UnfinishedLongCheck()) {
+    // As a cancelled check ends at the cashier's desk.
     CancelLongCheck(SessionHeader, CurrentLongCheck);
-  else
+    if (MorvexGate && MorvexGate->InBlock) MorvexGate->EndBlock(Cp("ОТМЕНА ЧЕКА"));
+    if (DeviceManager) DeviceManager->SendCommand(dcCheckAborted, nullptr, 0);
+  } else {
     FinishSession(RegisteredUser);
+  }
   RefreshSeniorMenu();
   return Done(true);
 }

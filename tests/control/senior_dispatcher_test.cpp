@@ -17,6 +17,7 @@
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
 #include "control/session_control.h"
+#include "sessions/morvex_gate.h"
 #include "sessions/return_check.h"
 #include "station/discont_manager.h"
 #include "station/items_manager.h"
@@ -521,7 +522,11 @@ TEST_F(SeniorDispatcher, FinishUnderCancelCheckCancelsTheUnfinishedCheckOnly) {
   ASSERT_TRUE(OpenLongCheck(SessionHeader, CurrentLongCheck));
   ASSERT_TRUE(AddItemToLongCheck(CurrentLongCheck, Goods(4600000000017, 500000, 20000), false));
   const std::string file = history->FileName;
+  MorvexGate->BeginBlock(Cp("ПРОДАЖА"));
+  journal.Clear();
   EXPECT_TRUE(Send(pcFinishSession));
+  ASSERT_FALSE(journal.Utf8().empty());
+  EXPECT_EQ(journal.Utf8().back(), "E:ОТМЕНА ЧЕКА");
   EXPECT_EQ(CurrentLongCheck->State, lcCancelled);
   EXPECT_EQ(SessionHeader.State, ssOpen);
   EXPECT_EQ(history->FileName, file);
