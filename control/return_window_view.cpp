@@ -1,15 +1,15 @@
 #include "control/return_window_view.h"
 
 TReturnWindowFactory ReturnWindowFactory = nullptr;
-TReturnWindowView* RetAnnForm = nullptr;
+TReturnWindowView* ReturnWindow = nullptr;
 
-TReturnWindowView* EnsureReturnWindow() {
-  if (!RetAnnForm && ReturnWindowFactory) RetAnnForm = ReturnWindowFactory();
-  return RetAnnForm;
+TReturnWindowView* MakeReturnWindow() {
+  if (!ReturnWindow && ReturnWindowFactory) ReturnWindow = ReturnWindowFactory();
+  return ReturnWindow;
 }
 
 void FreeReturnWindow() {
-  TReturnWindowView* window = RetAnnForm;
-  RetAnnForm = nullptr;
-  if (window) window->Release();
+  TReturnWindowView* window = ReturnWindow;
+  ReturnWindow = nullptr;
+  if (window) window->ReleaseWindow();
 }

@@ -7,6 +7,7 @@
 #include "control/pos_window.h"
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
+#include "control/senior_screen_view.h"
 #include "control/session_control.h"
 #include "platform/pos_driver.h"
 #include "platform/text.h"
@@ -78,18 +79,18 @@ void MenuPrompt(const std::string& text) {
 }
 
 void FocusMenu() {
-  if (SeniorMenuView) SeniorMenuView->FocusSeniorMenu();
+  if (SeniorScreenView) SeniorScreenView->FocusSeniorMenu();
 }
 
 void WindowPrompt(const char* utf8) {
-  if (RetAnnForm) RetAnnForm->SetPromptLine(Cp(utf8));
+  if (ReturnWindow) ReturnWindow->SetPromptLine(Cp(utf8));
 }
 
 // The return window made if needed, captioned by the operation and shown.
 void WindowUp(bool focus = true) {
-  TReturnWindowView* window = EnsureReturnWindow();
+  TReturnWindowView* window = MakeReturnWindow();
   if (!window) return;
-  window->SetCaption(OperationPrompt(MenuOperation));
+  window->SetWindowCaption(OperationPrompt(MenuOperation));
   window->ShowWindow(focus);
 }
 
@@ -97,17 +98,17 @@ void ClearLineFields() {
   ReturnLine = TSaleItem{};
   ReturnLineSource = nullptr;
   ReturnLineRemaining = 0;
-  if (!RetAnnForm) return;
+  if (!ReturnWindow) return;
   for (TReturnField f :
        {TReturnField::Quantity, TReturnField::Price, TReturnField::Discount, TReturnField::Sum, TReturnField::Maximum})
-    RetAnnForm->SetField(f, std::string());
-  RetAnnForm->SetFieldLabelsVisible(false);
+    ReturnWindow->SetLineField(f, std::string());
+  ReturnWindow->ShowLineFields(false);
 }
 
 void ShowLineQuantity() {
-  if (!RetAnnForm) return;
-  RetAnnForm->SetField(TReturnField::Quantity, Format("%8.3f", {Fixed(ReturnLine.Quantity)}));
-  RetAnnForm->SetField(TReturnField::Sum, Format("%8.2f", {Fixed(ReturnLine.DiscountedSum)}));
+  if (!ReturnWindow) return;
+  ReturnWindow->SetLineField(TReturnField::Quantity, Format("%8.3f", {Fixed(ReturnLine.Quantity)}));
+  ReturnWindow->SetLineField(TReturnField::Sum, Format("%8.2f", {Fixed(ReturnLine.DiscountedSum)}));
 }
 
 std::string CardsPrompt(std::size_t left) {
@@ -147,9 +148,9 @@ void BrowseStart(std::int32_t operation) {
   BrowseLevel = blDesk;
   SelectSourceCheck(0, 0, 0, 0);
   EnterMode(cmBrowse);
-  if (SeniorMenuView) {
-    SeniorMenuView->DisableAllButtons();
-    SeniorMenuView->ShowBrowsePanel();
+  if (SeniorScreenView) {
+    SeniorScreenView->DisableAllButton();
+    SeniorScreenView->ShowBrowsePanel();
   }
 }
 
@@ -159,10 +160,10 @@ bool ReturnWithoutCheck() {
   SourceCardList.reset();
   SourceDesk = SourceSession = SourceCheckNumber = 0;
   MenuOperation = moReturn;
-  if (SeniorMenuView) SeniorMenuView->DisableAllButtons();
-  if (TReturnWindowView* window = EnsureReturnWindow()) window->SetCaption(OperationPrompt(moReturn));
+  if (SeniorScreenView) SeniorScreenView->DisableAllButton();
+  if (TReturnWindowView* window = MakeReturnWindow()) window->SetWindowCaption(OperationPrompt(moReturn));
   EnterMode(cmReturnItem);
-  if (RetAnnForm) RetAnnForm->ShowWindow(true);
+  if (ReturnWindow) ReturnWindow->ShowWindow(true);
   if (!OpenDocument(moReturn)) return Done(false);
   ReturnLine = TSaleItem{};
   ReturnLineSource = nullptr;
@@ -275,14 +276,14 @@ bool TakeSourceLine() {
   ReturnLineSource = source;
   ReturnLineDiscount = source->FreePercent != 0 ? source->FreePercent : source->DiscountPercent;
   ProrateReturnPosition(*source, ReturnLine);
-  if (RetAnnForm) {
-    RetAnnForm->SetFieldLabelsVisible(true);
-    RetAnnForm->SetField(TReturnField::Price, Format("%8.2f", {Fixed(ReturnLine.Price)}));
-    RetAnnForm->SetField(TReturnField::Discount, Format("%5.2f%%", {Fixed(ReturnLineDiscount)}));
-    RetAnnForm->SetField(TReturnField::Maximum, Format("%8.3f", {Fixed(ReturnLineRemaining)}));
+  if (ReturnWindow) {
+    ReturnWindow->ShowLineFields(true);
+    ReturnWindow->SetLineField(TReturnField::Price, Format("%8.2f", {Fixed(ReturnLine.Price)}));
+    ReturnWindow->SetLineField(TReturnField::Discount, Format("%5.2f%%", {Fixed(ReturnLineDiscount)}));
+    ReturnWindow->SetLineField(TReturnField::Maximum, Format("%8.3f", {Fixed(ReturnLineRemaining)}));
     ShowLineQuantity();
-    RetAnnForm->SetPromptLine(Cp(" ВВЕДИТЕ КОЛИЧЕСТВО, НАЖМИТЕ F9 И \"ENTER\""));
-    RetAnnForm->FocusWindow();
+    ReturnWindow->SetPromptLine(Cp(" ВВЕДИТЕ КОЛИЧЕСТВО, НАЖМИТЕ F9 И \"ENTER\""));
+    ReturnWindow->FocusWindow();
   }
   EnterMode(cmLineQuantity);
   return Done(true);
@@ -574,7 +575,7 @@ bool ReturnItemCommand(std::uint8_t code, const char* text, std::int32_t length)
         return Done(true);
       }
       ClearLineFields();
-      if (RetAnnForm) RetAnnForm->SetPromptLine(std::string());
+      if (ReturnWindow) ReturnWindow->SetPromptLine(std::string());
       ShowNotice(Cp("Нет данных по товару!\r\n код : ") + std::string(Text(text, length)));
       ClearEntry();
       return Done(false);

@@ -47,13 +47,6 @@ class TSeniorMenuView {
   virtual void SetPromptText(const std::string& text) = 0;
   virtual void SetButtons(const TSeniorMenuButtons& buttons) = 0;
   virtual void ShowSeniorMenu() = 0;
-  // Every operation button disabled (while an archive operation runs).
-  virtual void DisableAllButtons() {}
-  // The browse panel made visible and enabled and repainted, its grid the
-  // form's active control.
-  virtual void ShowBrowsePanel() {}
-  // The menu takes the keyboard focus back from the return window.
-  virtual void FocusSeniorMenu() {}
   // The menu hidden when the senior cashier leaves.
   virtual void HideSeniorMenu() {}
 };

@@ -16,6 +16,7 @@
 #include "control/pos_window.h"
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
+#include "control/senior_screen_view.h"
 #include "control/session_control.h"
 #include "sessions/morvex_gate.h"
 #include "sessions/return_check.h"
@@ -31,17 +32,24 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class TFakeMenu final : public TSeniorMenuView {
+class TFakeMenu final : public TSeniorMenuView, public TSeniorScreenView {
  public:
-  TFakeMenu() { SeniorMenuView = this; }
-  ~TFakeMenu() override { SeniorMenuView = nullptr; }
+  TFakeMenu() {
+    SeniorMenuView = this;
+    SeniorScreenView = this;
+  }
+  ~TFakeMenu() override {
+    SeniorMenuView = nullptr;
+    SeniorScreenView = nullptr;
+  }
   void SetMenuCaption(const std::string& caption) override { Caption = Cp1251ToUtf8(caption); }
   void SetLabelText(TSeniorLabel, const std::string&) override {}
   void HideBrowsePanel() override { BrowseShown = false; }
   void SetPromptText(const std::string& text) override { Prompt = Cp1251ToUtf8(text); }
   void SetButtons(const TSeniorMenuButtons& buttons) override { Enabled = buttons.Enabled; }
   void ShowSeniorMenu() override {}
-  void DisableAllButtons() override { Enabled = 0; }
+  void DisableAllButton() override { Enabled = 0; }
+  void HideSeniorMenu() override {}
   void ShowBrowsePanel() override { BrowseShown = true; }
   void FocusSeniorMenu() override { ++Focused; }
   std::string Caption, Prompt;
@@ -63,13 +71,16 @@ struct TWindowLog {
 class TFakeReturnWindow final : public TReturnWindowView {
  public:
   explicit TFakeReturnWindow(TWindowLog& log) : log_(log) { ++log_.Made; }
-  void SetCaption(const std::string& text) override { log_.Caption = Cp1251ToUtf8(text); }
-  void SetField(TReturnField field, const std::string& text) override { log_.Fields[field] = Cp1251ToUtf8(text); }
-  void SetFieldLabelsVisible(bool visible) override { log_.LabelsVisible = visible; }
+  void SetWindowCaption(const std::string& text) override { log_.Caption = Cp1251ToUtf8(text); }
+  void SetLineField(TReturnField field, const std::string& text) override { log_.Fields[field] = Cp1251ToUtf8(text); }
+  void ShowLineFields(bool visible) override {
+    log_.LabelsVisible = visible;
+    if (!visible) log_.Fields.clear();
+  }
   void SetPromptLine(const std::string& text) override { log_.Prompt = Cp1251ToUtf8(text); }
   void ShowWindow(bool focus) override { log_.Focused = focus; }
   void FocusWindow() override { log_.Focused = true; }
-  void Release() override {
+  void ReleaseWindow() override {
     ++log_.Released;
     delete this;
   }
@@ -282,7 +293,7 @@ TEST_F(SeniorDispatcher, OneLineReturnedByCheckWithQuantityLimitsAndCashRefund) 
 
   EXPECT_EQ(CommandMode, cmSeniorMenu);
   EXPECT_EQ(window.Released, 1);
-  EXPECT_EQ(RetAnnForm, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
   EXPECT_EQ(ReturnDocument, nullptr);
   EXPECT_EQ(SourceCheck, nullptr);
   EXPECT_EQ(SourceCardList, nullptr);
@@ -346,7 +357,7 @@ TEST_F(SeniorDispatcher, ReturnWithoutCheckStartsClean) {
   EXPECT_TRUE(Send(pcEscape));
   EXPECT_EQ(CommandMode, cmSeniorMenu);
   EXPECT_EQ(ReturnDocument, nullptr);
-  EXPECT_EQ(RetAnnForm, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
 }
 
 TEST_F(SeniorDispatcher, ReturnWithoutCheckOfOneItemPaidBackInCash) {
@@ -382,7 +393,7 @@ TEST_F(SeniorDispatcher, BlockedSessionDeclinesTheDocument) {
   EXPECT_THAT(notices.Texts(), ElementsAre("Смена заблокирована - работа кассира невозможна!"));
   EXPECT_EQ(CommandMode, cmSeniorMenu);
   EXPECT_EQ(ReturnDocument, nullptr);
-  EXPECT_EQ(RetAnnForm, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
   EXPECT_EQ(SourceCheck, nullptr);
   EXPECT_EQ(SourceCardList, nullptr);
   EXPECT_EQ(MenuOperation, moView);
@@ -391,7 +402,7 @@ TEST_F(SeniorDispatcher, BlockedSessionDeclinesTheDocument) {
   notices.Clear();
   EXPECT_FALSE(Send(pcReturnNoCheck));
   EXPECT_EQ(CommandMode, cmSeniorMenu);
-  EXPECT_EQ(RetAnnForm, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
 }
 
 class SeniorDispatcherUnderNotice : public SeniorDispatcher {
@@ -489,7 +500,7 @@ TEST_F(SeniorDispatcher, FailedCloseThatTheRegisterRefusedEndsWithoutWriteBack) 
   EXPECT_TRUE(Send(pcEnter));
   EXPECT_EQ(CommandMode, cmSeniorMenu);
   EXPECT_EQ(ReturnDocument, nullptr);
-  EXPECT_EQ(RetAnnForm, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
   EXPECT_EQ(Stored()->Items[0]->Cancelled, 0);
   EXPECT_EQ(Stored()->Payments[1]->Applied, 0);
 }
