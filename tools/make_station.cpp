@@ -28,6 +28,7 @@
 
 #include "drivers/card_terminal/card_terminal.h"
 #include "drivers/customer_display/customer_display.h"
+#include "drivers/keyboard/keyboard.h"
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/line_reader/line_reader.h"
 #include "platform/fifo.h"
@@ -80,6 +81,23 @@ bool LineReaderOn(TDevice& device, const std::string& fifo) {
   });
 }
 
+// The keyboard's map gets F7 to F12 for the senior cashier's codes 14 to 19
+// (cash in and out, unblock, close, open, X1), in its free entries.
+bool SeniorKeysOn(TDevice& device) {
+  return EditSettings<TKeyboardSettings>(device, [](TKeyboardSettings& s) {
+    std::uint8_t command = 14;
+    for (TKeyboardKey& k : s.Keys) {
+      if (command > 19) break;
+      if (k.VirtualKey != 0) continue;
+      k.VirtualKey = static_cast<std::uint16_t>(0x76 + (command - 14));  // VK_F7 ..
+      k.Command = command;
+      k.WithText = 0;
+      PutField(k.Name, "F" + std::to_string(7 + (command - 14)));
+      ++command;
+    }
+  });
+}
+
 bool InstallDrivers(TConfigManager& config, const std::string& folder, const std::string& driverFolder) {
   const TDriverSetup drivers[] = {
       {"fiscal_register.so",
@@ -94,7 +112,7 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
          return EditSettings<TCardTerminalSettings>(
              d, [&](TCardTerminalSettings& s) { PutField(s.StatePath, JoinPath(folder, "card_terminal.state")); });
        }},
-      {"keyboard.so", nullptr},
+      {"keyboard.so", &SeniorKeysOn},
       {"touch_screen.so", nullptr},
       {"customer_display.so",
        [&](TDevice& d) {
