@@ -170,6 +170,41 @@ TEST_F(DispatcherTest, ARefusedCancellationLogsTheCashierOut) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), dcCheckAborted), 1);
 }
 
+// A declined card leaves the payment open; Escape goes back to the check,
+// where a scan sells again. A refund the terminal refuses keeps the payment.
+TEST_F(DispatcherTest, DeclinedCardAndRefusedRefund) {
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  ASSERT_TRUE(Send(pcPayment));
+  terminal->Settings().Offline = 1;
+  Readjust([](TFiscalRegisterSettings&) {});
+  ASSERT_TRUE(Send(pcCardReader, "4276000011112222"));
+  EXPECT_FALSE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmPayment);
+  EXPECT_TRUE(CurrentLongCheck->Payments.empty());
+  EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmCheck);
+  EXPECT_TRUE(Send(pcScanner, "777"));
+  EXPECT_EQ(Line(0).Quantity, 2 * kCurrencyScale);
+  tapeList.selection = 1;
+  EXPECT_TRUE(Send(pcInfo));
+  EXPECT_EQ(Notices().back(), "Позиция без скидки");
+
+  terminal->Settings().Offline = 0;
+  terminal->Settings().RefuseAfter = 1;  // the authorization passes, the refund not
+  terminal->Settings().RefuseEveryTime = 1;
+  Readjust([](TFiscalRegisterSettings&) {});
+  ASSERT_TRUE(Send(pcPayment));
+  ASSERT_TRUE(Send(pcCardReader, "4276000011112222"));
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_EQ(CommandMode, cmConfirmCheck);
+  EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmPayment);
+  EXPECT_EQ(CurrentLongCheck->Payments.size(), 1u);
+  EXPECT_FALSE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmPayment);
+  EXPECT_EQ(CurrentLongCheck->Payments.size(), 1u);
+}
+
 TEST_F(DispatcherTest, EntryEdges) {
   // A one-character code that is no card ends at once and stays in mode 5.
   EXPECT_FALSE(Send(pcScanner, "7"));
