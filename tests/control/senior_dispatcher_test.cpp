@@ -26,6 +26,7 @@
 #include "tests/sessions/sale_fixture.h"
 #include "tests/sessions/viewer_fixture.h"
 #include "tests/station/catalog_test_lines.h"
+#include "tests/support/faulty_file.h"
 #include "tests/support/terminal_emulator.h"
 
 namespace {
@@ -574,6 +575,35 @@ TEST_F(SeniorDispatcherCardOnly, CardMoneyNeverGoesBackAsCash) {
   EXPECT_EQ(Stored()->Payments[0]->Applied, 200000);
   EXPECT_EQ(Stored()->Items[0]->Cancelled, 20000);
   EXPECT_EQ(SessionHeader.Totals[tiReturn], 200000);
+}
+
+// The current session's file can be made to fail its writes.
+class SeniorDispatcherFailingFile : public SeniorDispatcher {
+ protected:
+  std::shared_ptr<TFaultPlan> plan = std::make_shared<TFaultPlan>();
+  TFaultyFileScope faults{".cur", plan};
+};
+
+TEST_F(SeniorDispatcherFailingFile, DocumentTheRegisterTookIsWrittenBackEvenWhenItsSessionFileFailed) {
+  ChooseCheck(pcAnnulPurchase);
+  ASSERT_TRUE(Send(pcEnter));
+  grid.SelectRow(0);
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcQuantity, "1"));
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcPayment));
+  ASSERT_TRUE(Send(pcCardReader, kTrack));
+  ASSERT_EQ(CommandMode, cmConfirmDocument);
+  plan->WriteBudget = 0;
+  EXPECT_TRUE(Send(pcEnter));
+  EXPECT_EQ(SessionHeader.State, ssBlocked);
+  EXPECT_EQ(CommandMode, cmSeniorMenu);
+  EXPECT_EQ(ReturnDocument, nullptr);
+  EXPECT_EQ(ReturnWindow, nullptr);
+  // Taken once: the register holds it, so the source check says so.
+  EXPECT_EQ(Stored()->Items[0]->Cancelled, 10000);
+  EXPECT_EQ(Stored()->Payments[0]->Applied, 100000);
+  EXPECT_EQ(terminal->Operations().size(), 1u) << "one card refund";
 }
 
 // The check sold with two discount cards; the cards are asked for first.
