@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,20 @@ TEST_F(SeniorDispatcher, BrowserWalksDownAndEscapeClimbsBackToTheMenu) {
   EXPECT_EQ(ViewedDesk, 0);
   EXPECT_EQ(grid.DataRowCount(), 0);
   EXPECT_TRUE(notices.Texts().empty());
+}
+
+TEST_F(SeniorDispatcher, EscapeClimbsOverALevelThatCannotBeShownAgain) {
+  ChooseCheck(pcView);
+  ASSERT_EQ(BrowseLevel, blCheck);
+  // The desk's folder went away: its sessions cannot be listed again.
+  std::filesystem::rename(folder.File("SESSIONS"), folder.File("GONE"));
+  EXPECT_TRUE(Send(pcEscape));
+  std::filesystem::rename(folder.File("GONE"), folder.File("SESSIONS"));
+  EXPECT_EQ(BrowseLevel, blDesk);
+  EXPECT_EQ(CommandMode, cmBrowse);
+  EXPECT_EQ(SourceCardList, nullptr);
+  EXPECT_GT(grid.DataRowCount(), 0) << "the desk list";
+  EXPECT_TRUE(notices.Texts().empty()) << "the climb shows no notice";
 }
 
 TEST_F(SeniorDispatcher, OneLineReturnedByCheckWithQuantityLimitsAndCashRefund) {
