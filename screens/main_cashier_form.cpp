@@ -258,7 +258,6 @@ void TMainCashierForm::ClearGrid() {
   StringGrid1->setRowCount(0);
   StringGrid1->setColumnCount(0);
   columnWidths_.clear();
-  headingFixed_ = false;
 }
 
 void TMainCashierForm::SetColumnCount(int count) {
@@ -315,7 +314,8 @@ std::string TMainCashierForm::Cell(int column, int row) const {
   return item ? Station(item->text()) : std::string();
 }
 
-void TMainCashierForm::SetHeadingFixed(bool fixed) { headingFixed_ = fixed; }
+// The heading is the grid's header, which stays in place whatever the rows.
+void TMainCashierForm::SetHeadingFixed(bool) {}
 
 void TMainCashierForm::SelectRow(int row) {
   if (row < 0 || row >= StringGrid1->rowCount() || StringGrid1->columnCount() == 0) {

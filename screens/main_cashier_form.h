@@ -112,8 +112,7 @@ class TMainCashierForm : public QWidget, public TBrowseView, public TSeniorMenuV
   void CashAmount(std::uint8_t command, const char* prompt);
   bool Touch() const;
 
-  std::vector<int> columnWidths_;  // design widths of the grid's columns
-  bool headingFixed_ = false;
+  std::vector<int> columnWidths_;  // design widths of the grid's columns; -1: the heading's width
 };
 
 // The senior menu, created by the program; null when there is none.

@@ -255,8 +255,6 @@ void TRetAnnForm::FormShow() {
   bScrKbd->setVisible(CommandMode == cmReturnItem && DeviceManager && DeviceManager->HasTouchScreen());
 }
 
-void TRetAnnForm::FormResize() {}
-
 void TRetAnnForm::bScrKbdClick() {
   if (!DeviceManager || !DeviceManager->HasTouchScreen()) return;
   std::string text;
@@ -280,11 +278,6 @@ void TRetAnnForm::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   // A window manager puts its frame around the window after it is shown.
   FitOuterSize();
-}
-
-void TRetAnnForm::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  FormResize();
 }
 
 void TRetAnnForm::closeEvent(QCloseEvent* e) {

@@ -45,7 +45,6 @@ class TRetAnnForm : public QWidget, public TReturnView, public TReturnWindowView
 
   void FormCreate();
   void FormShow();
-  void FormResize();
   void bScrKbdClick();
 
   QListWidget* ListBox1 = nullptr;
@@ -61,7 +60,6 @@ class TRetAnnForm : public QWidget, public TReturnView, public TReturnWindowView
  protected:
   void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:

@@ -9,13 +9,17 @@
 // FOLDER as senior-WxH-KIND-desks.png, -sessions, -checks, -lines and
 // return-WxH-KIND.png. For each the program prints the form's outer place
 // and size ("menu WxH+X+Y", "return WxH+X+Y") and every text that does not
-// fit its control ("clipped NAME: TEXT"). It ends with 0 when the forms keep
+// fit its control ("clipped NAME: TEXT"); last a notice is shown and the
+// window raised again (return-WxH-KIND-notice.png), and the program tells
+// whether the notice stays above it ("notice above"). It ends with 0 when the
+// notice does, the forms keep
 // their sizes (the menu: a screen of exactly 800 x 600 or 1024 x 768 gets a
 // form of its size, every other screen 640 x 480; the return window 800 x
 // 383, 1024 x 490 or 640 x 306; both at the top left corner) and no text is
 // clipped, with 1 otherwise, and with 2 when a picture could not be made.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -36,11 +40,13 @@
 #include "platform/screen_rule.h"
 #include "platform/text.h"
 #include "screens/main_cashier_form.h"
+#include "screens/notify_box.h"
 #include "screens/ret_ann_form.h"
 #include "sessions/browse_view.h"
 #include "sessions/return_view.h"
 #include "sessions/session_records.h"
 #include "station/device_manager.h"
+#include "station/notice.h"
 #include "station/station_state.h"
 
 namespace {
@@ -180,6 +186,18 @@ int ReportClipped(QWidget* form) {
   return clipped;
 }
 
+// Whether the screen shows the widget's own picture at its place, so that
+// nothing covers it.
+bool SamePixels(const QImage& screen, const QRect& place, const QImage& own) {
+  const QImage mine = own.convertToFormat(QImage::Format_RGB32);
+  if (mine.isNull() || !screen.rect().contains(place)) return false;
+  int same = 0, all = 0;
+  for (int y = 0; y < mine.height() && y < place.height(); y += 3)
+    for (int x = 0; x < mine.width() && x < place.width(); x += 3, ++all)
+      if (screen.pixel(place.x() + x, place.y() + y) == mine.pixel(x, y)) ++same;
+  return all > 0 && same * 100 >= all * 95;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +247,7 @@ int main(int argc, char** argv) {
   {
     TMainCashierForm menu;
     UseRetAnnForm();
+    UseNotifyBoxForm();
     Status();
     SetMode(cmSeniorMenu);
     menu.ShowSeniorMenu();
@@ -252,7 +271,20 @@ int main(int argc, char** argv) {
     settle();
     check("return", RetAnnForm, QRect(QPoint(0, 0), returnSize));
     picture("return-" + size + "-" + kind + ".png");
+    // A notice, then the window raised again: the notice stays above it.
+    ShowNotice(Cp("Смена заблокирована!"));
+    ReturnWindow->ShowWindow(true);
+    settle();
+    auto* box = dynamic_cast<QWidget*>(NotifyBox);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QImage shown = s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    const bool above = box && box->isVisible() && SamePixels(shown, box->frameGeometry(), box->grab().toImage());
+    std::printf("notice %s\n", above ? "above" : "hidden");
+    if (!above && result == 0) result = 1;
+    picture("return-" + size + "-" + kind + "-notice.png");
+    HideNotice();
     FreeRetAnnForm();
+    FreeNotifyBox();
   }
   std::fflush(stdout);
   DeviceManager = nullptr;

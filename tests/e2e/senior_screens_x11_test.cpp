@@ -2,7 +2,7 @@
 // window over it, on real X displays (Xvfb) of the station's screen sizes,
 // with and without a touch screen. The pictures stay in the build folder's
 // "pictures" for people to look at; the forms must keep the sizes of their
-// screen and show every text whole.
+// screen and show every text whole, and a notice must stay above the window.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(SeniorScreensX11Test, TheMenuAndTheReturnWindowKeepTheirSizesAndShowEveryTextWhole) {
+TEST(SeniorScreensX11Test, TheMenuAndTheReturnWindowKeepTheirSizesShowEveryTextWholeAndLeaveNoticesOnTop) {
   if (!TXvfbDisplay::Available()) GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh)";
   const std::string pictures = std::string(POS_BINARY_DIR) + "/../pictures";
   TTempFolder station, runtime;
@@ -40,11 +40,11 @@ TEST(SeniorScreensX11Test, TheMenuAndTheReturnWindowKeepTheirSizesAndShowEveryTe
       EXPECT_EQ(out.find("clipped"), std::string::npos) << out;
       std::string expected;
       for (int grid = 0; grid < 4; ++grid) expected += std::string("menu ") + c.menu + "+0+0\n";
-      expected += std::string("return ") + c.window + "+0+0\n";
+      expected += std::string("return ") + c.window + "+0+0\nnotice above\n";
       EXPECT_NE(out.find(expected), std::string::npos) << out;
       for (const std::string name : {"senior-" + size + "-" + kind + "-desks", "senior-" + size + "-" + kind + "-sessions",
                                      "senior-" + size + "-" + kind + "-checks", "senior-" + size + "-" + kind + "-lines",
-                                     "return-" + size + "-" + kind}) {
+                                     "return-" + size + "-" + kind, "return-" + size + "-" + kind + "-notice"}) {
         const QImage image(QString::fromStdString(pictures + "/" + name + ".png"));
         EXPECT_EQ(image.size(), QSize(c.width, c.height)) << name;
       }
