@@ -9,9 +9,10 @@
 #include "platform/text.h"
 #include "sessions/session_manager.h"
 #include "sessions/session_records.h"
+#include "sessions/session_report.h"
 #include "station/text_format.h"
 
-TSessionReportWriter SessionReportWriter = nullptr;
+TSessionReportWriter SessionReportWriter = &WriteSessionReport;
 
 namespace {
 

@@ -12,8 +12,8 @@ class TSessionManager;
 
 // Writes the session report of a session object into the report folders in
 // force, adding its messages (Windows-1251) to messages; True when the report
-// was written. Null until the report writer is linked in, and the page then
-// takes every report as failed.
+// was written. WriteSessionReport; tests put another writer in its place,
+// and with none the page takes every report as failed.
 using TSessionReportWriter = bool (*)(TSessionManager* manager, std::vector<std::string>* messages, bool interim);
 extern TSessionReportWriter SessionReportWriter;
 

@@ -16,7 +16,6 @@
 #include "station/user_manager.h"
 #include "station/user_passwords.h"
 
-TMailFolderHook MailFolderChangedHook = nullptr;
 TSysAdminControl* SysAdminControl = nullptr;
 
 void ShowSysAdminForm() {
@@ -117,7 +116,7 @@ void TSysAdminControl::WriteBack() {
   bool saved = ConfigManager && ConfigManager->WriteFirmSettings(0, &FirmSettings, sizeof FirmSettings) &&
                ConfigManager->FlushFirmSettings();
   StationSettings = r.Station;
+  // Saving hands the new mail folder to the bank list's copier.
   saved = ConfigManager && ConfigManager->SaveSettings(StationSettings) && saved;
-  if (MailFolderChangedHook) MailFolderChangedHook(GetField(StationSettings.MailFolder));
   if (!saved) ShowMessageBox(ConfigSaveErrorText());
 }

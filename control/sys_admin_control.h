@@ -41,11 +41,6 @@ class TSysAdminView : public TAdminDevicesView, public TAdminUsersView, public T
   virtual void SetFieldText(TAdminField field, std::string_view text1251) = 0;
 };
 
-// Receives the mail folder (Windows-1251) the settings hold after "ОК", for
-// the threads that read it.
-using TMailFolderHook = void (*)(const std::string& folder1251);
-extern TMailFolderHook MailFolderChangedHook;
-
 class TSysAdminControl {
  public:
   explicit TSysAdminControl(TSysAdminView& view);

@@ -13,11 +13,18 @@ namespace {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-// A list's or memo's viewport and scroll bars are the scroll area's own: it
-// places them, and they take its font.
-bool InsideScrollArea(const QWidget* w, const QWidget* form) {
-  for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
-    if (qobject_cast<const QAbstractScrollArea*>(p)) return true;
+// A part of a composite control (a spin box's line edit, a list's viewport
+// and scroll bars, a tab widget's bar and page stack, a tab bar's scroll
+// buttons): its control places it whenever it is resized. A window's
+// controls (a dialog kept as the form's child) belong to that window.
+bool LeftAlone(const QWidget* w, const QWidget* form) {
+  if (w->isWindow()) return true;
+  const QWidget* parent = w->parentWidget();
+  if (parent && parent != form && parent->inherits("QTabWidget")) return true;
+  for (const QWidget* a = parent; a && a != form; a = a->parentWidget())
+    if (a->isWindow() || a->inherits("QAbstractSpinBox") || a->inherits("QAbstractScrollArea") ||
+        a->inherits("QComboBox") || a->inherits("QTabBar"))
+      return true;
   return false;
 }
 
@@ -32,7 +39,7 @@ void TFormResizer::TakeDesign() {
   formFont_ = form_->font();
   controls_.clear();
   for (QWidget* w : form_->findChildren<QWidget*>()) {
-    if (w->isWindow() || InsideScrollArea(w, form_)) continue;
+    if (LeftAlone(w, form_)) continue;
     const QWidget* parent = w->parentWidget();
     const bool placed = !(parent && parent->layout() && parent->layout()->indexOf(w) >= 0);
     controls_.push_back(TDesign{w, w->geometry(), w->font(), placed});

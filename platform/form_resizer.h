@@ -7,9 +7,11 @@
 // left and width by the width factor, top and height by the height factor,
 // each rounded to the nearest pixel; fonts by the smaller of the two factors,
 // rounded and kept within the resizer's font range. A control that a layout
-// places keeps only its font scaled. The inner parts of a list or memo (its
-// viewport and scroll bars) are left to it. The form's own font is scaled as
-// well.
+// places keeps only its font scaled. The form's own font is scaled as well.
+// The parts of a composite control (a spin box's line edit, a list's
+// viewport, a tab widget's bar and page stack) are left to their control,
+// which places them and passes its font on to them; the pages of a tab
+// widget and their controls are scaled like any other.
 #pragma once
 
 #include <QObject>

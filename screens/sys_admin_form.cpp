@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -25,6 +24,8 @@
 
 #include <algorithm>
 
+#include "platform/form_resizer.h"
+#include "platform/screen_rule.h"
 #include "platform/text.h"
 #include "screens/notify_box.h"
 #include "screens/password_dlg.h"
@@ -64,15 +65,19 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   return b;
 }
 
-}  // namespace
-
+// A control placed in the 632 x 446 layout.
 template <typename W>
-W* TSysAdminForm::Place(W* widget, int x, int y, int w, int h) {
+W* Place(W* widget, int x, int y, int w, int h) {
   widget->setGeometry(x, y, w, h);
-  designRects_.insert(widget, QRect(x, y, w, h));
-  designFonts_.insert(widget, widget->font().pointSizeF());
   return widget;
 }
+
+QSize FormSize() {
+  const TScreenSize size = StationFormSize();
+  return QSize(size.Width, size.Height);
+}
+
+}  // namespace
 
 TSysAdminForm::TSysAdminForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
@@ -113,8 +118,18 @@ TSysAdminForm::TSysAdminForm(QWidget* parent)
 
   for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) it.key()->installEventFilter(this);
   Control = std::make_unique<TSysAdminControl>(*this);
-  const QSize size = ScreenSizeRule();
+  // The layout is the resizer's design; the form sits at the top left corner.
+  resize(kAdminDesignWidth, kAdminDesignHeight);
+  FormResizer1 = new TFormResizer(this, QSize(kAdminDesignWidth, kAdminDesignHeight), 8, 48);
+  FormResizer1->TakeDesign();
+  PlaceOnScreen();
+}
+
+void TSysAdminForm::PlaceOnScreen() {
+  const QSize size = FormSize();
   setGeometry(0, 0, size.width(), size.height());
+  // Scaled now, not only when the resize event comes.
+  FormResizer1->ScaleTo(size);
 }
 
 TSysAdminForm::~TSysAdminForm() {
@@ -133,13 +148,6 @@ void FreeSysAdminForm() {
   SysAdminForm = nullptr;
 }
 
-QSize TSysAdminForm::ScreenSizeRule() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize s = screen ? screen->geometry().size() : QSize();
-  if (s == QSize(800, 600) || s == QSize(1024, 768)) return s;
-  return QSize(640, 480);
-}
-
 void TSysAdminForm::BuildReportsPage() {
   QWidget* p = TabReports;
   Button11 = Place(MakeButton(U("Загрузить смену"), p), 8, 8, 140, 28);
@@ -153,7 +161,7 @@ void TSysAdminForm::BuildReportsPage() {
                                               "Возврат",   "Аннулирование"};
   for (int i = 0; i < kSessionLabelCount; ++i) {
     const int column = i < 6 ? 0 : 1, row = i < 6 ? i : i - 6;
-    Place(new QLabel(U(captions[i]), p), 8 + column * 312, 46 + row * 22, 100, 20);
+    Place(new QLabel(U(captions[i]), p), 8 + column * 312, 46 + row * 22, 104, 20);
     QLabel* value = Place(new QLabel(p), 112 + column * 312, 46 + row * 22, 196, 20);
     QFont bold = value->font();
     bold.setBold(true);
@@ -202,7 +210,9 @@ void TSysAdminForm::BuildCashierPage(QWidget* p) {
   RadioButton6 = Place(new QRadioButton(U("Разрешена"), cancel), 10, 18, 260, 22);
   RadioButton7 = Place(new QRadioButton(U("В присутствии ст. кассира"), cancel), 10, 42, 260, 22);
   RadioButton8 = Place(new QRadioButton(U("Запрещена"), cancel), 10, 66, 260, 22);
-  Place(new QLabel(U("Максимальное количество позиций в чеке"), p), 296, 10, 240, 20);
+  // Two lines where one does not hold the caption at the form's font.
+  QLabel* positions = Place(new QLabel(U("Максимальное количество позиций в чеке"), p), 296, 2, 240, 36);
+  positions->setWordWrap(true);
   SpinEdit2 = Place(new TSpinEdit(p, kMinPositions, kMaxPositions, kMaxPositionsDigits), 540, 8, 52, 24);
   CheckBox2 = Place(new QCheckBox(U("Печать товарного чека"), p), 296, 40, 300, 22);
   PlusSumBox = Place(new QCheckBox(U("При расчёте скидок текущая сумма плюсуется к накопленной"), p), 4, 104, 592, 22);
@@ -273,6 +283,7 @@ void TSysAdminForm::BuildLimitsPage(QWidget* p) {
       QLineEdit* edit = Place(new QLineEdit(p), 178 + column * 210, y + 14, 200, 22);
       LimitEdits[field] = edit;
       fields_.insert(edit, static_cast<TAdminField>(afMinQuantity + field));
+      connect(edit, &QLineEdit::textEdited, this, [this, edit] { limitEdited_.insert(edit); });
     }
   }
   FreeQuantityCheckBox =
@@ -346,25 +357,6 @@ void TSysAdminForm::BuildAboutPage() {
   Place(new QLabel(U("Кассовый узел магазина самообслуживания"), p), 104, 58, 400, 22);
 }
 
-void TSysAdminForm::Scale() {
-  if (width() <= 0 || height() <= 0) return;
-  const double sx = static_cast<double>(width()) / kAdminDesignWidth;
-  const double sy = static_cast<double>(height()) / kAdminDesignHeight;
-  const double sf = std::min(sx, sy);
-  for (auto it = designRects_.cbegin(); it != designRects_.cend(); ++it) {
-    const QRect r = it.value();
-    it.key()->setGeometry(qRound(r.x() * sx), qRound(r.y() * sy), qRound(r.width() * sx), qRound(r.height() * sy));
-    QFont f = it.key()->font();
-    f.setPointSizeF(std::clamp(designFonts_.value(it.key()) * sf, 8.0, 48.0));
-    it.key()->setFont(f);
-  }
-}
-
-void TSysAdminForm::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  Scale();
-}
-
 void TSysAdminForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   Control->FormShown();
@@ -405,8 +397,14 @@ bool TSysAdminForm::eventFilter(QObject* watched, QEvent* event) {
   const bool limit = IsLimitField(field.value());
   if (event->type() == QEvent::FocusIn) {
     Control->FieldEntered(field.value());
+  } else if (event->type() == QEvent::FocusOut) {
+    // A key still down is released in the next field, not in this one.
+    limitKeys_.remove(watched);
   } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (limit) limitKeys_[watched].insert(key->key());
+    // Tab and Shift+Tab move to the next field: they are no typed character.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
     const QString text = key->text();
     // Only presses that carry a character are filtered: Delete and the arrows work.
     if (text.isEmpty()) return false;
@@ -431,10 +429,15 @@ bool TSysAdminForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
   } else if (event->type() == QEvent::KeyRelease && limit) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) {
-      const int index = field.value() - afMinQuantity;
-      if (const std::optional<std::string> capped = CappedLimitText(S(edit->text()), index))
-        edit->setText(QString::fromStdString(*capped));
+    // Only the release of a key pressed here that changed the text caps it:
+    // the release of Tab pressed in the field before, or of an arrow, leaves
+    // a value nobody typed in as it was shown.
+    if (!key->isAutoRepeat() && limitKeys_[watched].remove(key->key())) {
+      if (limitEdited_.remove(watched)) {
+        const int index = field.value() - afMinQuantity;
+        if (const std::optional<std::string> capped = CappedLimitText(S(edit->text()), index))
+          edit->setText(QString::fromStdString(*capped));
+      }
     }
   }
   return QDialog::eventFilter(watched, event);
@@ -495,6 +498,8 @@ void TSysAdminForm::ShowSettingsFields(const TAdminSettingsFields& f) {
   lFirmAdr->setText(QString::fromStdString(f.FirmAddress));
   logoFirm->setText(QString::fromStdString(f.LogoPath));
   for (int i = 0; i < kLimitFieldCount; ++i) LimitEdits[i]->setText(QString::fromStdString(f.Limits[i]));
+  limitKeys_.clear();
+  limitEdited_.clear();
   FreeQuantityCheckBox->setChecked(f.FractionalQuantity);
   for (int i = 0; i < 5; ++i) PrefixBoxes[i]->setCurrentIndex(std::clamp(f.Prefixes[i], 0, 99));
   CheckBox1->setChecked(f.CutLeadingZeros);
@@ -532,8 +537,7 @@ void TSysAdminForm::SetDeskNumberEnabled(bool enabled) { SpinEdit1->setEnabled(e
 void TSysAdminForm::ShowConfigurationPage() { PageControl1->setCurrentWidget(TabConfig); }
 
 bool TSysAdminForm::RunModal() {
-  const QSize size = ScreenSizeRule();
-  setGeometry(0, 0, size.width(), size.height());
+  PlaceOnScreen();
   return exec() == QDialog::Accepted;
 }
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QRect>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -27,6 +27,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTabBar;
 class QTabWidget;
+class TFormResizer;
 
 // The size of the layout the controls are placed in; the form scales it.
 constexpr int kAdminDesignWidth = 632;
@@ -79,10 +80,9 @@ class TSysAdminForm : public QDialog, public TSysAdminView {
 
   // The field behind a screen keyboard target.
   QLineEdit* FieldEdit(TAdminField field) const;
-  // The size the screen-size rule gives for the primary screen.
-  static QSize ScreenSizeRule();
 
   std::unique_ptr<TSysAdminControl> Control;
+  TFormResizer* FormResizer1 = nullptr;
   TFileChooser FileChooser;  // empty: the widget-based dialogs
 
   QTabWidget* PageControl1 = nullptr;
@@ -122,7 +122,6 @@ class TSysAdminForm : public QDialog, public TSysAdminView {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void BuildConfigurationPage();
@@ -137,16 +136,16 @@ class TSysAdminForm : public QDialog, public TSysAdminView {
   void InnerPageChanged(int index);
   std::optional<QString> Choose(const TFileChoice& choice);
   void ChooseFolder(QLineEdit* edit, const char* caption);
-  // A widget placed in the design layout, kept for scaling.
-  template <typename W>
-  W* Place(W* widget, int x, int y, int w, int h);
-  void Scale();
+  // Sizes the form by the screen-size rule at (0, 0) and scales it.
+  void PlaceOnScreen();
   void ReleaseNotifyBox();
 
-  QHash<QWidget*, QRect> designRects_;
-  QHash<QWidget*, double> designFonts_;
   QHash<QObject*, TAdminField> fields_;
   QHash<QObject*, int> typedLimits_;
+  // Per limit field: the keys pressed in it and not yet released, and
+  // whether its text was changed by typing since the last cap.
+  QHash<QObject*, QSet<int>> limitKeys_;
+  QSet<QObject*> limitEdited_;
   int innerPage_ = 1;
 };
 

@@ -225,28 +225,39 @@ void SpreadRounding(TSaleCheck& check) {
   }
 }
 
-std::vector<std::string> SaleCheckCopy(const TSaleCheck& check, const TSessionHeader& header) {
+std::vector<std::string> CheckCopyText(const std::string& title, const std::vector<const TSaleItem*>& items,
+                                       Currency total, const std::vector<const TPayment*>& payments, Currency balance,
+                                       const TSessionHeader& header) {
   const std::string dashes(54, '-');
   std::vector<std::string> lines;
-  lines.push_back(Format(Cp("ПЕЧАТЬ ФИСКАЛЬНОГО ЧЕКА №%d"), {check.Number}));
+  lines.push_back(title);
   lines.push_back(dashes);
   int i = 0;
-  for (const auto& line : check.Items) {
+  for (const TSaleItem* line : items) {
     lines.push_back(Format("%.2d: %s%s", {++i, FormatItemColumn(line->Name, sizeof line->Name, '\0', line->Quantity),
                                           FormatMoneyColumn(line->DiscountedSum)}));
   }
   lines.push_back(dashes);
-  lines.push_back(Cp("ИТОГ: ") + std::string(39, '.') + FormatMoneyColumn(check.Due));
+  lines.push_back(Cp("ИТОГ: ") + std::string(39, '.') + FormatMoneyColumn(total));
   lines.push_back(dashes);
   i = 0;
-  for (const auto& payment : check.Payments) {
+  for (const TPayment* payment : payments) {
     lines.push_back(Format("%.2d: %s%s%s", {++i, JournalPaymentKindName(payment->Kind), std::string(30, '.'),
                                             FormatMoneyColumn(payment->Amount)}));
   }
-  if (check.Balance != 0) lines.push_back(Cp("СДАЧА ") + std::string(39, '.') + FormatMoneyColumn(check.Balance));
+  if (balance != 0) lines.push_back(Cp("СДАЧА ") + std::string(39, '.') + FormatMoneyColumn(balance));
   lines.push_back(dashes);
   lines.push_back(Cp("ФР №") + CharsToStr(header.RegisterSerial, kRegisterSerialChars, ' '));
   return lines;
+}
+
+std::vector<std::string> SaleCheckCopy(const TSaleCheck& check, const TSessionHeader& header) {
+  std::vector<const TSaleItem*> items;
+  for (const auto& line : check.Items) items.push_back(line.get());
+  std::vector<const TPayment*> payments;
+  for (const auto& payment : check.Payments) payments.push_back(payment.get());
+  return CheckCopyText(Format(Cp("ПЕЧАТЬ ФИСКАЛЬНОГО ЧЕКА №%d"), {check.Number}), items, check.Due, payments,
+                       check.Balance, header);
 }
 
 bool CloseSaleCheck(TSaleCheck* check) {

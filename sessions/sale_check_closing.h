@@ -30,5 +30,11 @@ bool ConfirmRecoveredCheck(TSaleCheck* check);
 // Makes the discounted sums of the lines with a quantity add up to Due, a
 // kopeck at a time, largest lines first.
 void SpreadRounding(TSaleCheck& check);
-// The text copy of the check as the journal gets it; header gives the register serial.
+// The text copy of a registered check as the journal gets it: the title, the
+// lines with the total, the payments and the change when not 0; header gives
+// the register serial.
+std::vector<std::string> CheckCopyText(const std::string& title, const std::vector<const TSaleItem*>& items,
+                                       Currency total, const std::vector<const TPayment*>& payments, Currency balance,
+                                       const TSessionHeader& header);
+// The text copy of the sale check as the journal gets it.
 std::vector<std::string> SaleCheckCopy(const TSaleCheck& check, const TSessionHeader& header);

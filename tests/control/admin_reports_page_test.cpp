@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 
 #include "control/sys_admin_control.h"
 #include "platform/datetime.h"
 #include "platform/files.h"
 #include "sessions/session_manager.h"
+#include "sessions/session_report.h"
+#include "station/station_settings.h"
 #include "station/text_format.h"
 #include "tests/control/fake_admin_view.h"
 #include "tests/support/message_recorder.h"
@@ -41,7 +45,7 @@ class AdminReportsPageTest : public ::testing::Test {
     StationNumberFormat = TNumberFormat{',', ' '};
   }
   ~AdminReportsPageTest() override {
-    SessionReportWriter = nullptr;
+    SessionReportWriter = &WriteSessionReport;
     StationNumberFormat = saved_;
   }
 
@@ -102,6 +106,41 @@ TEST_F(AdminReportsPageTest, ALoadedSessionShowsItsHeaderAndItsFinalReportIsWrit
   EXPECT_EQ(view_.Buttons, kLoaded);
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
   EXPECT_EQ(Folder().Read("SESSIONS/003012.cur"), bytes);
+}
+
+TEST_F(AdminReportsPageTest, TheReportIsWrittenUnderTheFilesDeskAndSessionIntoTheFoldersInForce) {
+  SessionReportWriter = &WriteSessionReport;
+  const TStationSettings saved = StationSettings;
+  StationSettings = DefaultStationSettings();
+  StationSettings.DeskNumber = 1;
+  PutField(StationSettings.ReportFolder, Folder().File("reports"));
+  PutField(StationSettings.CopyFolder, Folder().File("copies"));
+  // Another desk's session, reported while the form shows other folders not yet saved.
+  const std::string path = MakeSession("003012.cur", 3, 12);
+  view_.Script = [&] {
+    view_.Fields.ReportFolder = Folder().File("unsaved");
+    view_.Fields.CopyFolder = Folder().File("unsaved2");
+    Load(path);
+    Page().ReportClicked();
+    EXPECT_EQ(view_.Memo, std::vector<std::string>{"Отчёт успешно создан!"});
+    EXPECT_EQ(view_.Buttons, kLoaded);
+
+    // Without a report folder nothing is written and the page says why.
+    PutField(StationSettings.ReportFolder, "");
+    Page().ReportClicked();
+    EXPECT_EQ(view_.Memo, std::vector<std::string>{"Не задана папка для отчетов - отчетность не создается!"});
+    EXPECT_EQ(view_.Buttons, kFailed);
+    return false;
+  };
+  control_.ShowSysAdminForm();
+  StationSettings = saved;
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Ошибка при создании отчета!"});
+  const std::string report = Folder().Read("reports/otchet/X2603073.012");
+  EXPECT_NE(report.find(Cp("Касса 03")), std::string::npos);
+  EXPECT_NE(report.find(Cp("Смена 012")), std::string::npos);
+  EXPECT_EQ(Folder().Read("copies/otchet/X2603073.012"), report);
+  EXPECT_FALSE(std::filesystem::exists(Folder().File("unsaved")));
+  EXPECT_FALSE(std::filesystem::exists(Folder().File("unsaved2")));
 }
 
 TEST_F(AdminReportsPageTest, AFailedReportLeavesOnlyUnloadAndUnloadingEmptiesThePage) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "station/bank_list_provider.h"
 #include "station/items_manager.h"
 #include "tests/control/admin_station.h"
 
@@ -258,20 +259,24 @@ TEST_F(SysAdminControlTest, WithoutATouchScreenTheKeyboardButtonIsHiddenAndDoesN
   EXPECT_EQ(view_.Fields.Limits[lfMinPrice], "1");
 }
 
-TEST_F(SysAdminControlTest, TheNewMailFolderIsHandedOnAfterOk) {
+TEST_F(SysAdminControlTest, TheNewMailFolderReachesTheBankListCopierAfterOkOnly) {
   Start();
-  static std::vector<std::string> folders;
-  folders.clear();
-  MailFolderChangedHook = [](const std::string& f) { folders.push_back(f); };
+  TBankListProvider provider(Folder().File("banks.dat"));
+  BankListProvider = &provider;
+  const std::string before = provider.SourcePath();
   view_.Script = [&] {
-    view_.Fields.MailFolder = "/mail";
+    view_.Fields.MailFolder = Folder().File("other");
+    return false;
+  };
+  Control().ShowSysAdminForm();
+  EXPECT_EQ(provider.SourcePath(), before);
+  view_.Script = [&] {
+    view_.Fields.MailFolder = Folder().File("mail");
     return true;
   };
   Control().ShowSysAdminForm();
-  view_.Script = [] { return false; };
-  Control().ShowSysAdminForm();
-  MailFolderChangedHook = nullptr;
-  EXPECT_EQ(folders, std::vector<std::string>{"/mail"});
+  BankListProvider = nullptr;
+  EXPECT_EQ(provider.SourcePath(), Folder().File("mail") + "/banks.txt");
 }
 
 }  // namespace

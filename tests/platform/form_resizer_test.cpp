@@ -4,9 +4,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "tests/support/event_loop.h"
@@ -88,6 +93,48 @@ TEST(FormResizerTest, AResizeEventAtTheScaledSizeKeepsAControlPlacedAfterwards) 
   f.form.resize(640, 480);  // a shown form scales on its resize event
   EXPECT_TRUE(SpinUntil([&] { return f.button->pos() == QPoint(89, 379); }, 2000));
   EXPECT_EQ(f.button->size(), QSize(187, 44));
+}
+
+TEST(FormResizerTest, CompositeControlsPlaceTheirOwnPartsAndTabPagesScale) {
+  QWidget form;
+  form.resize(632, 446);
+  auto* tabs = new QTabWidget(&form);
+  tabs->setGeometry(0, 0, 632, 400);
+  auto* page = new QWidget;
+  tabs->addTab(page, QStringLiteral("page"));
+  auto* button = new QPushButton(page);
+  button->setGeometry(100, 50, 80, 30);
+  auto* spin = new QSpinBox(page);
+  spin->setGeometry(10, 100, 60, 24);
+  auto* list = new QListWidget(page);
+  list->setGeometry(10, 140, 300, 200);
+  auto* bar = new QTabBar(&form);
+  bar->setGeometry(0, 410, 300, 24);
+  bar->addTab(QStringLiteral("a"));
+  bar->addTab(QStringLiteral("b"));
+  // The design is taken before the form shows, as a form's creation does.
+  TFormResizer resizer(&form, QSize(632, 446));
+  resizer.TakeDesign();
+  form.show();
+  RunEventLoopOnce();
+  for (const QSize size : {QSize(1024, 768), QSize(640, 480)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    form.resize(size);
+    resizer.ScaleTo(size);
+    RunEventLoopOnce();
+    EXPECT_EQ(button->geometry(), TFormResizer::ScaledRect(QRect(100, 50, 80, 30), resizer.XFactor(), resizer.YFactor()));
+    EXPECT_EQ(tabs->width(), size.width());
+    auto* stack = tabs->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_GT(stack->width(), tabs->width() - 16);
+    EXPECT_GT(stack->height(), tabs->height() - 60);
+    auto* edit = spin->findChild<QLineEdit*>();
+    EXPECT_TRUE(spin->rect().contains(edit->geometry()));
+    EXPECT_GT(edit->width(), spin->width() / 3);
+    EXPECT_GT(list->viewport()->width(), list->width() - 8);
+    EXPECT_GT(list->viewport()->height(), list->height() - 8);
+    EXPECT_EQ(edit->font().pointSize(), spin->font().pointSize());
+  }
 }
 
 TEST(FormResizerTest, FontsFollowTheSmallerFactorWithinTheRange) {

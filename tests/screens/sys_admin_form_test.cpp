@@ -66,6 +66,11 @@ bool AccepterOnly(std::uint8_t, const char*, std::int32_t) {
 class SysAdminFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A terminate request made outside a loop (an earlier test's) leaves
+    // the application quitting, and every modal loop would end at once: a
+    // run of the application's loop clears that.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     StationSettings = DefaultStationSettings();
     FirmSettings = DefaultFirmSettings();
     ConfigManager = new TConfigManager(scope_.Folder().Path());
@@ -196,6 +201,39 @@ TEST_F(SysAdminFormTest, LimitFieldsFilterKeysAndCapOnRealReleases) {
   pay->setCursorPosition(14);
   Type(pay, U("12"));
   EXPECT_EQ(pay->text(), U("000000000000001"));
+}
+
+TEST_F(SysAdminFormTest, AValueNobodyTypedInIsNotCappedByAReleaseThatDidNotChangeIt) {
+  QLineEdit* minPay = form_->LimitEdits[lfMinPayment];
+  QLineEdit* maxPay = form_->LimitEdits[lfMaxPayment];
+  Show([&] {
+    // Checks that stop early still close the form.
+    [&] {
+    form_->PageControl2->setCurrentIndex(3);
+    form_->activateWindow();
+    QApplication::processEvents();
+    minPay->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), minPay);
+    // Tab moves on: it goes down in one field and comes up in the next.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, U("\t"));
+    QApplication::sendEvent(minPay, &tab);
+    ASSERT_EQ(QApplication::focusWidget(), maxPay);
+    QKeyEvent tabUp(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, U("\t"));
+    QApplication::sendEvent(maxPay, &tabUp);
+    EXPECT_EQ(maxPay->text(), U("4200000099"));
+    // Arrows, and a letter the filter drops, change nothing either.
+    Key(maxPay, Qt::Key_Left);
+    Key(maxPay, Qt::Key_End);
+    Key(maxPay, Qt::Key_A, U("a"));
+    EXPECT_EQ(maxPay->text(), U("4200000099"));
+    // A digit typed in caps it.
+    Key(maxPay, Qt::Key_1, U("1"));
+    EXPECT_EQ(maxPay->text(), U("4200000000"));
+    }();
+    maxPay->setText(U("4200000099"));
+    form_->Button14->click();
+  });
+  EXPECT_EQ(FirmSettings.MaxPayment, 420000009900);
 }
 
 TEST_F(SysAdminFormTest, TextFieldsKeepTheirTypedLengths) {
@@ -360,6 +398,32 @@ TEST_F(SysAdminFormTest, ClosingUnloadsALoadedSession) {
   EXPECT_FALSE(form_->Button12->isEnabled());
   EXPECT_TRUE(form_->SessionValues[1]->text().isEmpty());
   EXPECT_EQ(form_->Control->Reports.ReportSession(), nullptr);
+}
+
+TEST_F(SysAdminFormTest, TheReportWritersLinesShowInTheMemo) {
+  const std::string path = scope_.Folder().File("SESSIONS/002005.cls");
+  scope_.Folder().Write("SESSIONS/.keep", "");
+  {
+    TSessionManager m;
+    ASSERT_TRUE(m.CreateSessionFile(path));
+    m.Header.DeskNumber = 2;
+    m.Header.SessionNumber = 5;
+    ASSERT_TRUE(m.WriteHeader());
+  }
+  PutField(StationSettings.ReportFolder, scope_.Folder().File("reports"));
+  PutField(StationSettings.CopyFolder, "");
+  form_->FileChooser = [&](const TFileChoice&) { return std::optional<QString>(QString::fromStdString(path)); };
+  Show([&] {
+    form_->PageControl1->setCurrentWidget(form_->TabReports);
+    form_->Button11->click();
+    form_->Button12->click();
+    EXPECT_EQ(form_->Memo2->toPlainText(),
+              U("Отчёт успешно создан!\nНе задана папка для копий отчетов - дубликаты не созданы!"));
+    EXPECT_TRUE(form_->Button12->isEnabled());
+    form_->Button15->click();
+  });
+  EXPECT_TRUE(form_->Memo2->toPlainText().isEmpty());
+  EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
 }
 
 TEST_F(SysAdminFormTest, TheNoticeBoxCanBeClickedAboveTheModalForm) {

@@ -1,0 +1,3 @@
+#include "sessions/return_tape_hooks.h"
+
+TReturnTapeHooks* ReturnTapeHooks = nullptr;

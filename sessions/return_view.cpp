@@ -1,0 +1,3 @@
+#include "sessions/return_view.h"
+
+TReturnView* ReturnView = nullptr;
