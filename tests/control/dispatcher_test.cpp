@@ -451,6 +451,25 @@ TEST_F(DispatcherTest, SaleLockAndCodesWithoutEffect) {
   StationSettings.SaleLock = 0;
 }
 
+// A free discount on the whole check in the payment may not bring the due
+// below the card payment already taken.
+TEST_F(DispatcherTest, FreeDiscountInThePaymentBelowACardPayment) {
+  ASSERT_TRUE(Send(pcScanner, "777"));  // 30.00
+  ASSERT_TRUE(Send(pcPayment));
+  ASSERT_TRUE(Send(pcCardReader, "4276000011112222"));
+  ASSERT_TRUE(Send(pcEnter, "25"));
+  ASSERT_EQ(CommandMode, cmPayment);
+  ASSERT_TRUE(Send(pcFreeDiscount));
+  EXPECT_EQ(CommandMode, cmFreeDiscountSum);
+  EXPECT_TRUE(Send(pcEnter, "10"));
+  EXPECT_EQ(CommandMode, cmPayment);
+  EXPECT_EQ(CurrentLongCheck->Due, 30 * kCurrencyScale);
+  EXPECT_EQ(Notices().size(), 1u);
+  ASSERT_TRUE(Send(pcFreeDiscount));
+  EXPECT_TRUE(Send(pcEnter, "5"));
+  EXPECT_EQ(CurrentLongCheck->Due, 25 * kCurrencyScale);
+}
+
 TEST_F(DispatcherTest, LoginByKind) {
   while (ModeStack.Depth > 0) PopMode();
   SetMode(cmLogin);
@@ -564,7 +583,8 @@ TEST_F(SeniorMenuTest, CashAndX1RefusedByTheRegister) {
   EXPECT_TRUE(journal.Pieces().empty());
   Readjust([](TFiscalRegisterSettings& s) { s.RefuseCommand = 0; });
   EXPECT_TRUE(Send(pcXReport));
-  EXPECT_EQ(DocumentCount(), before + 2);
+  ASSERT_EQ(DocumentCount(), before + 2);
+  EXPECT_EQ(Documents().back().Tag, 0x03000000u | kMarkerDocumentLength);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"B:СНЯТИЕ ОТЧЕТА (X1)", "E:"}));
 }
 
