@@ -415,6 +415,61 @@ TEST_F(DispatcherTest, FreeDiscountOnALine) {
   EXPECT_EQ(UserManager->CurrentUserNumber(), cashier.Number);
 }
 
+// Under the smallest-percent choice a line without a free percent takes one,
+// a line with one only a smaller one.
+TEST_F(DispatcherTest, FreeDiscountUnderTheSmallestPercent) {
+  StationSettings.DiscountChoice = 2;
+  ASSERT_TRUE(Send(pcScanner, "777"));  // 30.00
+  for (const auto& [amount, percent] : {std::pair{"10", 333333}, {"5", 166667}, {"10", 166667}}) {
+    tapeList.selection = 1;
+    ASSERT_TRUE(Send(pcFreeDiscount));
+    EXPECT_TRUE(Send(pcEnter, amount));
+    EXPECT_EQ(Line(0).FreePercent, percent) << amount;
+  }
+}
+
+// Selling locked: the item is not added, nothing is reported, and the
+// station waits in the locked mode; codes without a handler end at once.
+TEST_F(DispatcherTest, SaleLockAndCodesWithoutEffect) {
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  for (std::int32_t mode : {cmSeniorAuth, cmDiscountAuth}) {
+    PushMode(mode);
+    EXPECT_FALSE(Send(pcReserved34)) << mode;
+    EXPECT_EQ(CommandMode, mode);
+    PopMode();
+  }
+  PushMode(cmSetValue);
+  EXPECT_TRUE(Send(pcEscape));
+  EXPECT_EQ(CommandMode, cmCheck);
+  StationSettings.SaleLock = 1;
+  journal.Clear();
+  EXPECT_TRUE(Send(pcScanner, "4600000000017"));
+  EXPECT_EQ(CommandMode, cmLocked);
+  EXPECT_EQ(Lines(), 1u);
+  EXPECT_TRUE(journal.Pieces().empty());
+  EXPECT_FALSE(Send(pcEscape));
+  StationSettings.SaleLock = 0;
+}
+
+// A free discount on the whole check in the payment may not bring the due
+// below the card payment already taken.
+TEST_F(DispatcherTest, FreeDiscountInThePaymentBelowACardPayment) {
+  ASSERT_TRUE(Send(pcScanner, "777"));  // 30.00
+  ASSERT_TRUE(Send(pcPayment));
+  ASSERT_TRUE(Send(pcCardReader, "4276000011112222"));
+  ASSERT_TRUE(Send(pcEnter, "25"));
+  ASSERT_EQ(CommandMode, cmPayment);
+  ASSERT_TRUE(Send(pcFreeDiscount));
+  EXPECT_EQ(CommandMode, cmFreeDiscountSum);
+  EXPECT_TRUE(Send(pcEnter, "10"));
+  EXPECT_EQ(CommandMode, cmPayment);
+  EXPECT_EQ(CurrentLongCheck->Due, 30 * kCurrencyScale);
+  EXPECT_EQ(Notices().size(), 1u);
+  ASSERT_TRUE(Send(pcFreeDiscount));
+  EXPECT_TRUE(Send(pcEnter, "5"));
+  EXPECT_EQ(CurrentLongCheck->Due, 25 * kCurrencyScale);
+}
+
 TEST_F(DispatcherTest, LoginByKind) {
   while (ModeStack.Depth > 0) PopMode();
   SetMode(cmLogin);
@@ -528,7 +583,8 @@ TEST_F(SeniorMenuTest, CashAndX1RefusedByTheRegister) {
   EXPECT_TRUE(journal.Pieces().empty());
   Readjust([](TFiscalRegisterSettings& s) { s.RefuseCommand = 0; });
   EXPECT_TRUE(Send(pcXReport));
-  EXPECT_EQ(DocumentCount(), before + 2);
+  ASSERT_EQ(DocumentCount(), before + 2);
+  EXPECT_EQ(Documents().back().Tag, 0x03000000u | kMarkerDocumentLength);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"B:СНЯТИЕ ОТЧЕТА (X1)", "E:"}));
 }
 

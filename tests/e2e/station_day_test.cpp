@@ -101,11 +101,18 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "1000 Enter", cmSeniorMenu));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Esc", cmLogin));
 
-  // The cashier sells a loaf, paid 500 in cash.
+  // The cashier sells a loaf and 1.5 kg of apples by a weight barcode, paid
+  // 500 in cash; then a bottle of milk paid by card, whose read queues the
+  // Enter that pays the whole due.
   ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "5555555", cmReady));
   ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000017", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "2800001015000", cmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F3", cmPayment));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "500 Enter", cmConfirmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
+  ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000024", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F3", cmPayment));
+  ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "4276000011112222", cmConfirmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Esc", cmLogin));
 
@@ -124,8 +131,8 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   // No password reaches the program's output.
   for (const char* password : {"4444444", "5555555"}) EXPECT_EQ(pos->Output().find(password), std::string::npos);
 
-  // The closed session file: the cash in, the sale under the cashier's name
-  // with its change, the X1 marker, in this order.
+  // The closed session file: the cash in, the sales under the cashier's name
+  // with the cash sale's change, the X1 marker, in this order.
   std::vector<TDocumentHeader> documents;
   TSessionManager reader;
   ASSERT_TRUE(reader.OpenSessionFile(station + "/SESSIONS/s0010001.dat"));
@@ -140,21 +147,27 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
         return false;
       },
       &documents);
-  ASSERT_EQ(documents.size(), 3u);
+  ASSERT_EQ(documents.size(), 4u);
   EXPECT_EQ(documents[0].Kind, dkCashIn);
   EXPECT_EQ(documents[0].Amount, 1000 * kCurrencyScale);
   EXPECT_EQ(documents[1].Kind, dkSale);
-  EXPECT_EQ(documents[1].Amount, 455000);
-  EXPECT_EQ(documents[1].Change, 4545000);
-  EXPECT_EQ(GetField(documents[1].UserName), Cp("Иванова"));
+  EXPECT_EQ(documents[1].Amount, 2390000);  // 45.50 + 1.5 x 129.00
+  EXPECT_EQ(documents[1].Change, 2610000);
+  EXPECT_EQ(documents[1].ItemCount, 2);
   EXPECT_EQ(documents[2].Kind, dkSale);
-  EXPECT_EQ(documents[2].CheckNumber, 0);
-  EXPECT_EQ(documents[2].Amount, 0);
+  EXPECT_EQ(documents[2].Amount, 799000);
+  EXPECT_EQ(documents[2].Change, 0);
+  EXPECT_GT(documents[2].CheckNumber, documents[1].CheckNumber);
+  for (int i : {1, 2}) EXPECT_EQ(GetField(documents[i].UserName), Cp("Иванова"));
+  EXPECT_EQ(documents[3].Kind, dkSale);
+  EXPECT_EQ(documents[3].CheckNumber, 0);
+  EXPECT_EQ(documents[3].Amount, 0);
   const std::string tape = ReadFile(station + "/fiscal_tape.txt");
   EXPECT_NE(tape.find(Cp("Хлеб белый")), std::string::npos) << Cp1251ToUtf8(tape);
   const std::string display = ReadFile(station + "/customer_display.txt");
   EXPECT_NE(display.find(Cp("Хлеб белый 1.000 x 45.50")), std::string::npos) << Cp1251ToUtf8(display);
-  EXPECT_NE(display.find(Cp("ИТОГО: 45.50")), std::string::npos) << Cp1251ToUtf8(display);
+  EXPECT_NE(display.find(Cp("Яблоки, кг 1.500 x 129.00")), std::string::npos) << Cp1251ToUtf8(display);
+  EXPECT_NE(display.find(Cp("ИТОГО: 239.00")), std::string::npos) << Cp1251ToUtf8(display);
 }
 
 }  // namespace
