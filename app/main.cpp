@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/return_window_view.h"
 #include "control/start_system.h"
 #include "platform/application.h"
 #include "platform/signal_watch.h"
@@ -12,6 +13,8 @@
 #include "screens/bank_selection_form.h"
 #include "screens/cashier_form.h"
 #include "screens/fm_good_check.h"
+#include "screens/main_cashier_form.h"
+#include "screens/ret_ann_form.h"
 #include "sessions/check_tape.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
@@ -43,17 +46,23 @@ int main(int argc, char** argv) {
 
   // The forms, created once in their order; they live until the end. The
   // start screen comes first, so the configuration's loading writes the
-  // version into it. The cashier screen is the views of the tape and its
-  // labels from now on, the check tape their writer; it stays hidden until a
-  // cashier logs in.
+  // version into it. The senior menu and the cashier screen are the views
+  // of the viewer, the tape and their labels from now on, the check tape
+  // their writer; they stay hidden until somebody logs in.
   TStartForm startForm;
   // The notice box is ours, outside the order; made early so that every later
   // form can show notices.
   UseNotifyBoxForm();
   CreateSysAdminForm();
+  TMainCashierForm mainCashierForm;
   TCashierForm cashierForm;
-  // The check tape writes the documents into the cashier screen's tape and labels.
+  // The check tape writes the documents into the cashier screen's tape and
+  // labels, and the refunds into the return window's list.
   TCheckTape checkTape;
+  // The return window: made now and again by the dispatcher for each
+  // document after the first.
+  UseRetAnnForm();
+  MakeReturnWindow();
   CreateGoodCheckForm();
   CreatePasswordDlg();
   TBankSelectionForm bankSelectionForm;
@@ -74,6 +83,7 @@ int main(int argc, char** argv) {
   FreePasswordDlg();
   FreeGoodCheckForm();
   FreeSysAdminForm();
+  FreeRetAnnForm();
   FreeNotifyBox();
   return 0;
 }

@@ -47,6 +47,8 @@ class TSeniorMenuView {
   virtual void SetPromptText(const std::string& text) = 0;
   virtual void SetButtons(const TSeniorMenuButtons& buttons) = 0;
   virtual void ShowSeniorMenu() = 0;
+  // The menu hidden when the senior cashier leaves.
+  virtual void HideSeniorMenu() {}
 };
 
 // The installed senior menu, null when there is none.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatcher.h"
 #include "control/pos_window.h"
 #include "control/session_control.h"
 #include "platform/application.h"
@@ -131,6 +132,7 @@ void StartSystem() {
   NotifyThread->SetFolder(GetField(StationSettings.MailFolder));
 
   CreatePOSWindow(kProgramModule);
+  ProcessCommandHandler = &ProcessCommand;
   DeviceManager->OpenAll();
   PasswordModeUserHook = &ReloadUsersInPasswordMode;
   SetMode(cmLogin);
@@ -142,6 +144,7 @@ void StartSystem() {
 
 void StopSystem() {
   DestroyPOSWindow();
+  ProcessCommandHandler = nullptr;
   // The watcher first: it works on the managers freed after it.
   Free(NotifyThread);
   // A report request still queued finds no report to run.

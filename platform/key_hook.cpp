@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -125,6 +127,53 @@ void SynthesizeKeyPress(std::int32_t virtualKey) {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
   });
+}
+
+namespace {
+
+int QtKeyOfVirtualKey(std::int32_t virtualKey) {
+  switch (virtualKey) {
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_BACK: return Qt::Key_Backspace;
+    case 0x21: return Qt::Key_PageUp;
+    case 0x22: return Qt::Key_PageDown;
+    case 0x23: return Qt::Key_End;
+    case 0x24: return Qt::Key_Home;
+    case 0x25: return Qt::Key_Left;
+    case 0x26: return Qt::Key_Up;
+    case 0x27: return Qt::Key_Right;
+    case 0x28: return Qt::Key_Down;
+    case 0x2E: return Qt::Key_Delete;
+    default: return 0;
+  }
+}
+
+void DeliverToFocus(int qtKey) {
+  QWidget* target = QApplication::focusWidget();
+  if (!target) target = QApplication::activeWindow();
+  if (!target) return;
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+extern "C" POS_EXPORT void PosPressKey(std::int32_t virtualKey) {
+  const int qtKey = QtKeyOfVirtualKey(virtualKey);
+  if (qtKey == 0) return;
+  if (IsMainThread()) {
+    DeliverToFocus(qtKey);
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> delivered = done->get_future();
+  PostToMainThread([qtKey, done] {
+    DeliverToFocus(qtKey);
+    done->set_value();
+  });
+  delivered.wait();
 }
 
 std::int32_t VirtualKeyFromQtKey(int k, unsigned mods) {

@@ -9,6 +9,11 @@
 #include "platform/pos_driver.h"
 
 extern "C" POS_EXPORT void PosRegisterKeyHook(TKeyHookProc hook, void* context, std::int32_t add);
+// A key press delivered to the focused widget (navigation and editing keys:
+// arrows, Home, End, page keys, Tab, Delete, Enter, Escape, Backspace), from
+// any thread; it returns once the GUI thread has delivered it. Other keys
+// are ignored.
+extern "C" POS_EXPORT void PosPressKey(std::int32_t virtualKey);
 
 // Installs the application-wide key filter (GUI thread; once an application
 // object exists). Installing twice does nothing.

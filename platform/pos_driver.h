@@ -222,6 +222,13 @@ typedef int32_t (*TKeyHookProc)(void* context, int32_t virtualKey, int32_t keyCh
 typedef void (*TRegisterKeyHookProc)(TKeyHookProc hook, void* context, int32_t add);
 #define POS_KEY_HOOK_NAME "PosRegisterKeyHook"
 
+/* Exported by the program: one key press (a Windows virtual-key code)
+   delivered to the focused window, past the key hooks, from any thread; it
+   returns once the GUI thread has delivered it. Found with
+   dlsym(RTLD_DEFAULT, POS_PRESS_KEY_NAME). */
+typedef void (*TPressKeyProc)(int32_t virtualKey);
+#define POS_PRESS_KEY_NAME "PosPressKey"
+
 /* Windows virtual-key codes the station's drivers use. */
 #define VK_BACK 0x08
 #define VK_TAB 0x09

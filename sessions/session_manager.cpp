@@ -66,9 +66,10 @@ bool CountDocument(TSessionHeader& header, const TDocumentHeader& doc, const voi
     TCashRecord cash;
     std::memcpy(&cash, body, sizeof cash);
     // Only a payment kind names a total.
-    if (ValidPaymentKind(cash.Kind) && (doc.Kind == dkCashIn || doc.Kind == dkCashOut))
-      header.Totals[cash.Kind] += doc.Kind == dkCashIn ? cash.Amount : -cash.Amount;
-    else
+    // Money the register refused did not move: the record stays, the drawer does not change.
+    if (ValidPaymentKind(cash.Kind) && (doc.Kind == dkCashIn || doc.Kind == dkCashOut)) {
+      if (cash.Accepted) header.Totals[cash.Kind] += doc.Kind == dkCashIn ? cash.Amount : -cash.Amount;
+    } else
       whole = false;
   }
   return whole;

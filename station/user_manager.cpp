@@ -43,17 +43,27 @@ void TUserManager::SetCurrent(TUserRecord* user) {
 
 bool TUserManager::Login(std::uint32_t source, std::string_view password, std::int32_t length) {
   if (length < 1 || length > 43) return false;
-  const std::string_view text = password.substr(0, FieldLength(password.data(), password.size()));
-  auto matches = [&](const TUserRecord& u) { return HasSource(u, source) && GetField(u.Password) == text; };
-  TUserRecord* found = nullptr;
-  for (TUserRecord& u : BuiltInUsers_)
-    if (!found && matches(u)) found = &u;
-  for (auto& u : ConfigUsers_)
-    if (!found && matches(*u)) found = u.get();
-  for (auto& u : FileUsers_)
-    if (!found && matches(*u)) found = u.get();
+  TUserRecord* found = Find(source, password);
   SetCurrent(found);
   return found != nullptr;
+}
+
+const TUserRecord* TUserManager::FindByPassword(std::uint32_t source, std::string_view password,
+                                                std::int32_t length) {
+  if (length < 1 || length > 43) return nullptr;
+  return Find(source, password);
+}
+
+TUserRecord* TUserManager::Find(std::uint32_t source, std::string_view password) {
+  const std::string_view text = password.substr(0, FieldLength(password.data(), password.size()));
+  auto matches = [&](const TUserRecord& u) { return HasSource(u, source) && GetField(u.Password) == text; };
+  for (TUserRecord& u : BuiltInUsers_)
+    if (matches(u)) return &u;
+  for (auto& u : ConfigUsers_)
+    if (matches(*u)) return u.get();
+  for (auto& u : FileUsers_)
+    if (matches(*u)) return u.get();
+  return nullptr;
 }
 
 TUserRecord* TUserManager::AddUser(const TUserRecord& user) {

@@ -28,6 +28,9 @@ class TUserManager : public TNotifyObject {
   // (0..63); a length outside 1..43 is refused and leaves the current user.
   // Without a match there is no current user.
   bool Login(std::uint32_t source, std::string_view password, std::int32_t length);
+  // The user Login would find, leaving the current user as it is; null for
+  // no match and for a length outside 1..43.
+  const TUserRecord* FindByPassword(std::uint32_t source, std::string_view password, std::int32_t length);
 
   // Adds a copy of a POS.dat user and returns it.
   TUserRecord* AddUser(const TUserRecord& user);
@@ -59,6 +62,7 @@ class TUserManager : public TNotifyObject {
   const std::vector<std::unique_ptr<TUserRecord>>& FileUsers() const { return FileUsers_; }
 
  private:
+  TUserRecord* Find(std::uint32_t source, std::string_view password);
   void LoadUsersFile();
   void SetCurrent(TUserRecord* user);
 

@@ -8,7 +8,8 @@
 // customer display, scanner and card reader), POS.ini, the mail and report folders, a sample goods catalog with
 // piece and weight goods, empty discount catalogs, the back office's users
 // file, station.ini with the built-in users' passwords, and the FIFOs
-// scanner.fifo and card.fifo on which the scanner and the card reader listen. The drivers are taken from
+// scanner.fifo and card.fifo on which the scanner and the card reader listen
+// and keys.fifo from which the keyboard reads key lines. The drivers are taken from
 // DRIVER_FOLDER, by default the folder of this program (the build's bin
 // folder), and stored with their full paths. FOLDER must be new or empty; a
 // folder that holds anything is left alone, and a folder the tool could not
@@ -28,6 +29,7 @@
 
 #include "drivers/card_terminal/card_terminal.h"
 #include "drivers/customer_display/customer_display.h"
+#include "drivers/keyboard/keyboard.h"
 #include "drivers/fiscal_register/fiscal_register.h"
 #include "drivers/line_reader/line_reader.h"
 #include "platform/fifo.h"
@@ -80,6 +82,26 @@ bool LineReaderOn(TDevice& device, const std::string& fifo) {
   });
 }
 
+// The keyboard reads key lines from keys.fifo, and its map gets F7 to F12
+// for the senior cashier's codes 14 to 19 (cash in and out, unblock, close,
+// open, X1), in its free entries.
+bool KeyboardOn(TDevice& device, const std::string& fifo) {
+  if (!CreateFifo(fifo)) return Fail("cannot create the FIFO " + fifo);
+  return EditSettings<TKeyboardSettings>(device, [&](TKeyboardSettings& s) {
+    PutField(s.FifoPath, fifo);
+    std::uint8_t command = 14;
+    for (TKeyboardKey& k : s.Keys) {
+      if (command > 19) break;
+      if (k.VirtualKey != 0) continue;
+      k.VirtualKey = static_cast<std::uint16_t>(0x76 + (command - 14));  // VK_F7 ..
+      k.Command = command;
+      k.WithText = 0;
+      PutField(k.Name, "F" + std::to_string(7 + (command - 14)));
+      ++command;
+    }
+  });
+}
+
 bool InstallDrivers(TConfigManager& config, const std::string& folder, const std::string& driverFolder) {
   const TDriverSetup drivers[] = {
       {"fiscal_register.so",
@@ -94,7 +116,7 @@ bool InstallDrivers(TConfigManager& config, const std::string& folder, const std
          return EditSettings<TCardTerminalSettings>(
              d, [&](TCardTerminalSettings& s) { PutField(s.StatePath, JoinPath(folder, "card_terminal.state")); });
        }},
-      {"keyboard.so", nullptr},
+      {"keyboard.so", [&](TDevice& d) { return KeyboardOn(d, JoinPath(folder, "keys.fifo")); }},
       {"touch_screen.so", nullptr},
       {"customer_display.so",
        [&](TDevice& d) {

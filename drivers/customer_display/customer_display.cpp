@@ -15,6 +15,7 @@
 #include "platform/currency.h"
 #include "platform/pos_driver.h"
 #include "platform/text.h"
+#include "sessions/sale_records.h"
 
 POS_DECLARE_DRIVER(Cd);
 
@@ -69,7 +70,7 @@ uint32_t CdCheck(void) {
 }
 
 int32_t CdGetInfo(TDeviceInfo* info, int32_t size) {
-  return FillDeviceInfo(info, size, "CustomerDisplay", {dcShowText, dcShowTotal}, sizeof(TCustomerDisplaySettings));
+  return FillDeviceInfo(info, size, "CustomerDisplay", {dcShowText, dcShowTotal, dcItemEntered, dcItemCancelled, dcCheckAborted}, sizeof(TCustomerDisplaySettings));
 }
 
 uint32_t CdExecute(int32_t command, const void* data, int32_t size) {
@@ -88,6 +89,19 @@ uint32_t CdExecute(int32_t command, const void* data, int32_t size) {
       line = GetField(st.Settings.TotalCaption) + ' ' + FormatCurrency(due, 2, '.');
       break;
     }
+    case dcItemEntered:
+    case dcItemCancelled: {
+      if (!data || size != static_cast<int32_t>(sizeof(TSaleItem))) return 0;
+      TSaleItem item;
+      std::memcpy(&item, data, sizeof item);
+      const std::string name = GetPadded(item.Name, sizeof item.Name);
+      std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+      line = (command & 0xFF) == dcItemCancelled ? Cp("ОТМЕНА ") + trimmed : trimmed;
+      line += ' ' + FormatCurrency(item.Quantity, 3, '.') + " x " + FormatCurrency(item.Price, 2, '.');
+      break;
+    }
+    case dcCheckAborted:
+      break;  // an empty line clears the display
     default: return 0;
   }
   return WriteWhole(st.Fd, line + "\r\n") ? 1 : 0;

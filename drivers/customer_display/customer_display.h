@@ -3,7 +3,9 @@
 // to the file or device of its settings, one Windows-1251 line ended by CR LF
 // per command: the text of dcShowText (an empty line when the text is empty,
 // which clears the display), and for dcShowTotal the total caption, a blank
-// and the amount due with two decimals.
+// and the amount due with two decimals; for dcItemEntered the item's name,
+// quantity and price, for dcItemCancelled the same after "ОТМЕНА ", and for
+// dcCheckAborted an empty line.
 #pragma once
 
 #include <cstddef>

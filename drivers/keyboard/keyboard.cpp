@@ -1,6 +1,10 @@
 #include "drivers/keyboard/keyboard.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -8,8 +12,13 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "drivers/driver_kit/driver_kit.h"
 #include "platform/pos_driver.h"
@@ -57,6 +66,33 @@ struct TKeyboardState {
   TCallbackSlot Callback;
 };
 
+// One run of the FIFO's reading thread; shared with the thread, which may
+// outlive the close when it is inside a station command then.
+struct TFifoReader {
+  int Fd = -1;
+  int Wake = -1;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Stop = false;
+  bool Busy = false;  // inside a station command or a key press
+  bool Exited = false;
+  ~TFifoReader() {
+    if (Fd >= 0) close(Fd);
+    if (Wake >= 0) close(Wake);
+  }
+};
+
+struct TFifoState {
+  std::mutex Lock;  // open and close
+  std::shared_ptr<TFifoReader> Reader;
+  std::thread Thread;
+};
+
+TFifoState& Fifo() {
+  static TFifoState state;
+  return state;
+}
+
 TKeyboardState& State() {
   static TKeyboardState state;
   return state;
@@ -88,6 +124,146 @@ std::string BuildLegend(const TKeyboardSettings& s) {
 
 TRegisterKeyHookProc RegisterFunction() {
   return reinterpret_cast<TRegisterKeyHookProc>(dlsym(RTLD_DEFAULT, POS_KEY_HOOK_NAME));
+}
+
+// The navigation keys a FIFO line may name, with their virtual-key codes.
+std::int32_t NavigationKey(const std::string& word) {
+  static const struct {
+    const char* Name;
+    std::int32_t Key;
+  } keys[] = {{"Up", 0x26},  {"Down", 0x28},  {"Left", 0x25}, {"Right", 0x27},    {"Home", 0x24},
+              {"End", 0x23}, {"PgUp", 0x21},  {"PgDn", 0x22}, {"Tab", VK_TAB},    {"Del", 0x2E},
+              {"Enter", VK_RETURN}, {"Esc", VK_ESCAPE}, {"Back", VK_BACK}};
+  for (const auto& k : keys)
+    if (word == k.Name) return k.Key;
+  return 0;
+}
+
+// Runs on the FIFO's thread: a word of a key line. busy marks the reader
+// while a station command or a key press is under way.
+void FifoWord(const std::string& word, TFifoReader& r) {
+  TKeyboardState& st = State();
+  auto busy = [&r](bool on) {
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.Busy = on;
+    r.Changed.notify_all();
+  };
+  std::uint8_t command = 0;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> g(st.Lock);
+    if (!st.Opened) return;
+    const TKeyboardKey* hit = nullptr;
+    for (const TKeyboardKey& k : st.Settings.Keys)
+      if (k.VirtualKey != 0 && GetField(k.Name, sizeof k.Name) == word) {
+        hit = &k;
+        break;
+      }
+    if (!hit) {
+      if (const std::int32_t key = NavigationKey(word)) {
+        auto press = reinterpret_cast<TPressKeyProc>(dlsym(RTLD_DEFAULT, POS_PRESS_KEY_NAME));
+        if (!press) return;
+        // The lock is not held while the GUI thread delivers the key.
+        st.Lock.unlock();
+        busy(true);
+        press(key);
+        busy(false);
+        st.Lock.lock();
+        return;
+      }
+      for (char c : word)
+        if (st.Typed.size() < kMaxText) st.Typed += c;
+      return;
+    }
+    command = hit->Command;
+    if (hit->WithText) text = st.Typed;
+    st.Typed.clear();
+  }
+  busy(true);
+  st.Callback.Send(command, text);
+  busy(false);
+}
+
+void RunFifo(std::shared_ptr<TFifoReader> r) {
+  std::string pending;
+  char buf[512];
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(r->Lock);
+      if (r->Stop) break;
+    }
+    pollfd fds[2] = {{r->Fd, POLLIN, 0}, {r->Wake, POLLIN, 0}};
+    const int n = poll(fds, 2, -1);
+    if (n < 0 && errno != EINTR) break;
+    if (fds[1].revents & POLLIN) break;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t got = read(r->Fd, buf, sizeof buf);
+      if (got > 0) {
+        pending.append(buf, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+          std::istringstream words(pending.substr(0, end));
+          pending.erase(0, end + 1);
+          for (std::string w; words >> w;) {
+            {
+              std::lock_guard<std::mutex> g(r->Lock);
+              if (r->Stop) break;
+            }
+            FifoWord(w, *r);
+          }
+        }
+        if (pending.size() > 4096) pending.clear();
+        continue;
+      }
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    }
+    // No writer: wait for one to come, or for the close.
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN)) {
+      pollfd w{r->Wake, POLLIN, 0};
+      if (poll(&w, 1, 200) > 0) break;
+    }
+  }
+  std::lock_guard<std::mutex> g(r->Lock);
+  r->Exited = true;
+  r->Changed.notify_all();
+}
+
+void StopFifo() {
+  TFifoState& f = Fifo();
+  std::lock_guard<std::mutex> g(f.Lock);
+  if (!f.Reader) return;
+  std::shared_ptr<TFifoReader> r = std::move(f.Reader);
+  bool exited = false;
+  {
+    std::unique_lock<std::mutex> lk(r->Lock);
+    r->Stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woke = write(r->Wake, &one, sizeof one);
+    r->Changed.wait(lk, [&] { return r->Exited || r->Busy; });
+    exited = r->Exited;
+  }
+  // A thread inside a station command may be waiting for the very command
+  // that closes us: it ends by itself once that returns.
+  if (exited)
+    f.Thread.join();
+  else
+    f.Thread.detach();
+}
+
+bool StartFifo(const std::string& path) {
+  StopFifo();
+  if (path.empty()) return true;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto r = std::make_shared<TFifoReader>();
+  r->Fd = fd;
+  r->Wake = eventfd(0, EFD_CLOEXEC);
+  if (r->Wake < 0) return false;
+  TFifoState& f = Fifo();
+  std::lock_guard<std::mutex> g(f.Lock);
+  f.Reader = r;
+  f.Thread = std::thread(RunFifo, r);
+  return true;
 }
 
 int32_t KeyHook(void* /*context*/, int32_t virtualKey, int32_t keyChar) {
@@ -143,11 +319,17 @@ uint32_t KbdOpen(const void* settings) {
   if (!reg) return 0;
   if (!st.Hooked) reg(&KeyHook, nullptr, 1);
   st.Hooked = true;
-  return 1;
+  std::string fifo;
+  {
+    std::lock_guard<std::mutex> g(st.Lock);
+    fifo = GetField(st.Settings.FifoPath);
+  }
+  return StartFifo(BesideDriver(fifo)) ? 1 : 0;
 }
 
 void KbdClose(void) {
   TKeyboardState& st = State();
+  StopFifo();
   Unhook(st);
   std::lock_guard<std::mutex> g(st.Lock);
   st.Opened = false;
@@ -189,6 +371,7 @@ uint32_t KbdSetup(void* settings, int32_t size) {
   QTableWidget* table = nullptr;
   QLineEdit* bank = nullptr;
   QCheckBox* collect = nullptr;
+  QLineEdit* fifo = nullptr;
   const bool accepted = RunSetupDialog(
       "Клавиатура",
       [&](QFormLayout* form, QWidget* parent) {
@@ -212,6 +395,9 @@ uint32_t KbdSetup(void* settings, int32_t size) {
         collect->setObjectName("collect");
         collect->setChecked(s.CollectText != 0);
         form->addRow(collect);
+        fifo = new QLineEdit(QString::fromUtf8(GetField(s.FifoPath).c_str()), parent);
+        fifo->setObjectName("fifoPath");
+        form->addRow("Канал строк клавиш", fifo);
       },
       [&] {
         for (int r = 0; r < kKeyboardKeyCount; ++r) {
@@ -230,6 +416,7 @@ uint32_t KbdSetup(void* settings, int32_t size) {
         }
         Utf8ToField(s.BankKeyNames, sizeof s.BankKeyNames, bank->text().toStdString());
         s.CollectText = collect->isChecked() ? 1 : 0;
+        PutField(s.FifoPath, fifo->text().trimmed().toStdString());
       });
   if (!accepted || std::memcmp(&s, &before, sizeof s) == 0) return 0;
   return GiveSettings(s, settings, size);

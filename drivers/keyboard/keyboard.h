@@ -5,6 +5,13 @@
 // that text (Backspace takes back a character); other keys reach the widgets.
 // A mode change (device command 23) drops the collected text.
 //
+// Like a serial POS keyboard it also reads lines from the FIFO (or device)
+// of its settings, on its own thread: each line is blank-separated words,
+// each the name of a key of its map (pressed as that key), the name of a
+// navigation key the map lacks ("Up", "Down", "Left", "Right", "Home", "End",
+// "PgUp", "PgDn", "Tab", "Del", "Enter", "Esc", "Back"; pressed in the
+// focused window), or text typed as by the typing keys.
+//
 // The key legend names the keys of the commands 1, 7, 31, 20, 0, 32 and 33
 // in this order ("-" for a command without a key), then the bank payment key
 // names of the settings.
@@ -25,16 +32,18 @@ struct TKeyboardKey {
 };
 static_assert(sizeof(TKeyboardKey) == 16);
 
-// The settings block (300 bytes).
+// The settings block (556 bytes).
 struct TKeyboardSettings {
   std::uint32_t Version;  // 1
   TKeyboardKey Keys[kKeyboardKeyCount];
   char BankKeyNames[32];       // legend words after the seventh, NUL-terminated
   std::uint32_t CollectText;   // 1: typing keys collect text; 0: they reach the widgets
   std::uint32_t Reserved;
+  char FifoPath[256];          // native path (UTF-8) of the key line FIFO; empty = none
 };
 #pragma pack(pop)
-static_assert(sizeof(TKeyboardSettings) == 300);
+static_assert(sizeof(TKeyboardSettings) == 556);
+static_assert(offsetof(TKeyboardSettings, FifoPath) == 300);
 static_assert(offsetof(TKeyboardSettings, Keys) == 4);
 static_assert(offsetof(TKeyboardSettings, BankKeyNames) == 260);
 static_assert(offsetof(TKeyboardSettings, CollectText) == 292);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/dispatcher.h"
 #include "control/pos_window.h"
 #include "control/session_control.h"
 #include "platform/application.h"
@@ -159,6 +160,9 @@ class StartSystemTest : public ::testing::Test {
 TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministratorsLoginOnceTheLoopRuns) {
   Folder().Write("station.ini", "[Users]\nAdministratorPassword=9876543\n");
   StartSystem();
+  // Start-up installs the dispatcher; the test records in its place.
+  EXPECT_EQ(ProcessCommandHandler, &ProcessCommand);
+  ProcessCommandHandler = &RecordingDispatcher;
   EXPECT_EQ(messages_.Texts(), (std::vector<std::string>{"Не обнаружен файл конфигурации. Приняты установки по умолчанию.",
                                                          "Невозможно загрузить каталог скидок"}));
   EXPECT_TRUE(Folder().Exists("POS.dat"));
@@ -186,6 +190,7 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
   StopSystem();
   for (const void* m : Managers()) EXPECT_EQ(m, nullptr);
   EXPECT_EQ(POSWindowHandle.load(), 0u);
+  EXPECT_EQ(ProcessCommandHandler, nullptr);
   EXPECT_EQ(InterimReportHook, nullptr);
   EXPECT_EQ(GoodsCheckHook, nullptr);
   EXPECT_EQ(DuplicateSlipHook, nullptr);
@@ -194,6 +199,9 @@ TEST_F(StartSystemTest, AnEmptyFolderGetsTheDefaultConfigurationAndTheAdministra
 TEST_F(StartSystemTest, AConfiguredStationStartsSilentlyWithoutTheAutomaticLogin) {
   Configure();
   StartSystem();
+  // Start-up installs the dispatcher; the test records in its place.
+  EXPECT_EQ(ProcessCommandHandler, &ProcessCommand);
+  ProcessCommandHandler = &RecordingDispatcher;
   EXPECT_TRUE(messages_.Texts().empty());
   EXPECT_EQ(CommandMode, cmLogin);
   RunEventLoopOnce();

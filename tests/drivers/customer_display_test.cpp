@@ -9,6 +9,7 @@
 
 #include "platform/currency.h"
 #include "platform/text.h"
+#include "sessions/sale_records.h"
 #include "tests/support/device_fixture.h"
 #include "tests/support/probe_driver.h"
 
@@ -62,6 +63,21 @@ TEST_F(CustomerDisplayTest, WritesTextsAndTotals) {
   EXPECT_FALSE(display_->Execute(dcShowTotal, &due, 4));
   EXPECT_EQ(folder_.Read("display.txt"),
             milk + "\r\n" + Cp("ИТОГО: 123.46") + "\r\n" + Cp("ИТОГО: -0.05") + "\r\n\r\nab\r\n");
+}
+
+TEST_F(CustomerDisplayTest, ItemsEnteredAndCancelledAndTheClearingAtAnAbortedCheck) {
+  manager_->OpenAll();
+  ASSERT_TRUE(display_->Opened);
+  TSaleItem item{};
+  PutPadded(item.Name, Cp("Хлеб"));
+  item.Quantity = 15000;
+  item.Price = 300000;
+  EXPECT_TRUE(manager_->SendCommand(dcItemEntered, &item, sizeof item));
+  EXPECT_TRUE(manager_->SendCommand(dcItemCancelled, &item, sizeof item));
+  EXPECT_TRUE(manager_->SendCommand(dcCheckAborted, nullptr, 0));
+  EXPECT_FALSE(display_->Execute(dcItemEntered, &item, 100));
+  EXPECT_EQ(folder_.Read("display.txt"),
+            Cp("Хлеб 1.500 x 30.00") + "\r\n" + Cp("ОТМЕНА Хлеб 1.500 x 30.00") + "\r\n\r\n");
 }
 
 TEST_F(CustomerDisplayTest, SetupChangesTheSettingsOnlyWhenAccepted) {

@@ -25,7 +25,8 @@ TEST_F(DriversTest, EachLoadsWithItsDefaultsAndNameAndOpensCleanly) {
       {"line_reader", "Scanner", sizeof(TLineReaderSettings), 0, {}},
       {"card_reader", "CardReader", sizeof(TLineReaderSettings), 0, {}},
       {"touch_screen", "TouchScreen", sizeof(TTouchScreenSettings), 0, {}},
-      {"customer_display", "CustomerDisplay", sizeof(TCustomerDisplaySettings), 0, {dcShowText, dcShowTotal}},
+      {"customer_display", "CustomerDisplay", sizeof(TCustomerDisplaySettings), 0,
+       {dcShowText, dcShowTotal, dcItemEntered, dcItemCancelled, dcCheckAborted}},
   };
   for (const TCase& c : cases) {
     TDevice* d = manager_->AddDevice(BuiltDriver(c.File));

@@ -8,9 +8,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fifo.h"
 #include "platform/key_hook.h"
 #include "platform/text.h"
 #include "tests/support/device_fixture.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/probe_driver.h"
 
 namespace {
@@ -106,4 +111,25 @@ TEST_F(KeyboardDriverTest, TheLegendFollowsTheKeyMap) {
   std::string legend;
   manager_->KeyLegend(legend);
   EXPECT_EQ(legend, Cp("Кол_во F3 Esc Del Enter - F6 F9 F10"));
+}
+
+// Key lines from the FIFO of the settings: map keys as station commands with
+// the typed words as their text, a navigation key pressed in the focused widget.
+TEST_F(KeyboardDriverTest, KeyLinesFromItsFifo) {
+  const std::string fifo = folder_.File("keys.fifo");
+  ASSERT_TRUE(CreateFifo(fifo));
+  auto* s = reinterpret_cast<TKeyboardSettings*>(keyboard_->SettingsData());
+  PutField(s->FifoPath, fifo);
+  manager_->OpenAll();
+  ASSERT_TRUE(keyboard_->Opened);
+  edit_->setText("abc");
+  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string lines = "5151 Enter\n2 F2 Esc\nHome\n";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(fd);
+  ASSERT_TRUE(SpinUntil([&] { return Sent().size() >= 3 && edit_->cursorPosition() == 0; }, 5000));
+  EXPECT_EQ(Sent(), (std::vector<std::pair<int, std::string>>{{0, "5151"}, {1, "2"}, {31, "(none)"}}));
+  EXPECT_EQ(edit_->text(), "abc");
+  manager_->CloseAll();
 }

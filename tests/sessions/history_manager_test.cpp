@@ -482,6 +482,10 @@ TEST_F(History, CashDocumentsMoveTheCashTotal) {
   EXPECT_EQ(BytesAt<std::uint32_t>(d.Body, 0), 0x07000020u);
   EXPECT_EQ(d.Header.CheckNumber, 0);
   EXPECT_EQ(d.Header.ItemCount, 0);
+  // Refused by the register: recorded, but the drawer holds what it held.
+  EXPECT_EQ(SessionHeader.Totals[tiCash], 1000000);
+  cash.Accepted = 1;
+  ASSERT_TRUE(history->AppendCashOut(SessionHeader, cash));
   EXPECT_EQ(SessionHeader.Totals[tiCash], 700000);
   EXPECT_EQ(SessionHeader.Totals[tiSales], 5000000);
 

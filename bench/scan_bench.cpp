@@ -1,0 +1,238 @@
+// A scan end to end at the desk: the station command of the scanner (code 9)
+// in the check mode through the command execution and its redo, the entry,
+// the goods catalog, the sale document and the device commands to the
+// emulated fiscal register, with no screens. 10,000 scans of random codes
+// of a 250,000-line catalog, one in ten a weight barcode and one in ten a
+// repeat of the last code (a merge); a check of 60 lines is paid and
+// finished between (not timed). Arg 0: lines are registered when the check
+// closes; arg 1: each line at once (RegisterAtOnce). The baseline beside it
+// is the catalog search of the same codes alone. p50, p99 and the maximum of
+// the scans are the counters (microseconds).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/cashier_ops.h"
+#include "control/dispatcher.h"
+#include "control/pos_window.h"
+#include "control/session_control.h"
+#include "drivers/fiscal_register/fiscal_register.h"
+#include "platform/text.h"
+#include "sessions/entry_values.h"
+#include "sessions/history_manager.h"
+#include "sessions/long_check.h"
+#include "sessions/session_state.h"
+#include "station/device_manager.h"
+#include "station/firm_settings.h"
+#include "station/items_manager.h"
+#include "station/station_settings.h"
+#include "station/station_state.h"
+#include "station/user_manager.h"
+
+namespace {
+
+constexpr int kCatalogLines = 250000;
+constexpr int kWeightGoods = 25000;
+constexpr int kScans = 10000;
+constexpr int kCheckLines = 60;
+
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) std::abort();
+  return std::filesystem::path(std::string(path, static_cast<std::size_t>(n))).parent_path().string();
+}
+
+std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
+  std::string l(84, ' ');
+  l.replace(0, 6, "000001");
+  l.replace(6, code.size(), code);
+  l.replace(19, name.size(), name);
+  l.replace(69 + 15 - price.size(), price.size(), price);
+  return l + "\r\n";
+}
+
+std::string PieceCode(int i) { return std::to_string(4600000000000LL + i); }
+std::string WeightGoodsCode(int i) { return std::to_string(2800000 + i); }
+
+bool NoCommand(std::uint8_t, const char*, std::int32_t) { return false; }
+
+struct TScanBench {
+  std::string Folder;
+  std::unique_ptr<TItemsManager> Goods;
+  std::unique_ptr<TDeviceManager> Devices;
+  std::unique_ptr<THistoryManager> History;
+  std::unique_ptr<TUserManager> Users;
+  std::vector<std::string> Codes;
+
+  explicit TScanBench(bool registerAtOnce) {
+    std::string tmpl = (std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
+                                                                    : std::filesystem::current_path().string()) +
+                       "/pos-scan-bench-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    Folder = tmpl;
+    StationSettings = DefaultStationSettings();
+    StationSettings.DeskNumber = 1;
+    StationSettings.MaxPositions = 2 * kCheckLines;
+    StationSettings.FractionalQuantity = 1;
+    StationSettings.RegisterAtOnce = registerAtOnce ? 1 : 0;
+    FirmSettings = DefaultFirmSettings();
+
+    std::string catalog;
+    catalog.reserve(static_cast<std::size_t>(kCatalogLines) * 86);
+    for (int i = 0; i < kCatalogLines - kWeightGoods; ++i)
+      catalog += CatalogLine(PieceCode(i), "Goods " + std::to_string(i), std::to_string(10 + i % 500) + ".35");
+    for (int i = 0; i < kWeightGoods; ++i)
+      catalog += CatalogLine(WeightGoodsCode(i), "Weight " + std::to_string(i), std::to_string(100 + i % 300) + ".00");
+    std::ofstream(Folder + "/X20240101_000001.dat", std::ios::binary) << catalog;
+    Goods = std::make_unique<TItemsManager>(Folder);
+    ItemsManager = Goods.get();
+    ItemsManager->QuantityCallback = &SetEntryQuantity;
+
+    Devices = std::make_unique<TDeviceManager>(&NoCommand);
+    DeviceManager = Devices.get();
+    TDevice* reg = Devices->AddDevice(ProgramFolder() + "/fiscal_register.so");
+    if (!reg) std::abort();
+    auto& settings = *reinterpret_cast<TFiscalRegisterSettings*>(reg->SettingsData());
+    PutField(settings.StatePath, Folder + "/register.state");
+    PutField(settings.TapePath, Folder + "/tape.txt");
+    Devices->OpenAll();
+    if (!reg->Opened) std::abort();
+
+    Users = std::make_unique<TUserManager>(Folder);
+    UserManager = Users.get();
+    History = std::make_unique<THistoryManager>(Folder);
+    HistoryManager = History.get();
+    Devices->SendCommand(dcCloseSession, nullptr, 0);
+    TRegisterStatus status{};
+    if (!Devices->SendCommand(dcReadRegisterStatus, &status, sizeof status)) std::abort();
+    if (!History->OpenNewSession(1, status)) std::abort();
+    SessionHeader = History->Header;
+    if (!Devices->SendCommand(dcOpenSession, &SessionHeader, sizeof SessionHeader)) std::abort();
+    TUserRecord cashier{};
+    cashier.Tag = kUserRecordTag;
+    cashier.Kind = ukCashier;
+    cashier.Number = 7;
+    PutField(cashier.Name, "Ivanova");
+    if (!RegisterCashier(cashier)) std::abort();
+
+    std::mt19937 random(42);
+    for (int i = 0; i < kScans; ++i) {
+      const int kind = static_cast<int>(random() % 10);
+      if (kind == 0 && !Codes.empty()) {
+        Codes.push_back(Codes.back());
+      } else if (kind == 1) {
+        const int weight = 100 + static_cast<int>(random() % 5000);  // grams
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%05d0", WeightGoodsCode(static_cast<int>(random() % kWeightGoods)).c_str(),
+                      weight);
+        Codes.push_back(text);
+      } else {
+        Codes.push_back(PieceCode(static_cast<int>(random() % (kCatalogLines - kWeightGoods))));
+      }
+    }
+    ProcessCommandHandler = &ProcessCommand;
+    SetMode(cmLogin);
+    PushMode(cmReady);
+  }
+  ~TScanBench() {
+    FreeLongCheck(CurrentLongCheck);
+    ProcessCommandHandler = nullptr;
+    while (ModeStack.Depth > 0) PopMode();
+    RegisteredUser = TUserRecord{};
+    HistoryManager = nullptr;
+    History.reset();
+    UserManager = nullptr;
+    Users.reset();
+    DeviceManager = nullptr;
+    Devices.reset();
+    ItemsManager = nullptr;
+    Goods.reset();
+    SessionHeader = TSessionHeader{};
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+  static bool Send(std::uint8_t code, const std::string& text) {
+    return ExecutePOSCommand(code, text.empty() ? nullptr : text.data(), static_cast<std::int32_t>(text.size()));
+  }
+  // Pays the check in cash and finishes it: back in mode 2.
+  void FinishCheck() {
+    if (CommandMode != cmCheck) return;
+    Send(pcPayment, "");
+    Send(pcEnter, "");
+    Send(pcEnter, "");
+    if (CommandMode != cmReady) std::abort();
+  }
+};
+
+void Percentiles(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[us.size() * 99 / 100];
+  state.counters["max_us"] = us.back();
+}
+
+void BM_ScanEndToEnd(benchmark::State& state) {
+  TScanBench bench(state.range(0) != 0);
+  std::vector<double> us;
+  for (auto _ : state) {
+    us.clear();
+    int lines = 0;
+    for (const std::string& code : bench.Codes) {
+      // The first scan of a check starts it in mode 2; it is timed like the others.
+      const auto start = std::chrono::steady_clock::now();
+      const bool sold = TScanBench::Send(pcScanner, code);
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      if (!sold || CommandMode != cmCheck) {
+        state.SkipWithError("a scan was not sold");
+        return;
+      }
+      if (++lines == kCheckLines) {
+        state.PauseTiming();
+        bench.FinishCheck();
+        lines = 0;
+        state.ResumeTiming();
+      }
+    }
+    state.PauseTiming();
+    bench.FinishCheck();
+    state.ResumeTiming();
+  }
+  Percentiles(state, us);
+  state.SetLabel(state.range(0) ? "register at once" : "register at closing");
+}
+BENCHMARK(BM_ScanEndToEnd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The baseline: the catalog search of the same codes alone.
+void BM_CatalogSearchOfTheScans(benchmark::State& state) {
+  TScanBench bench(false);
+  std::vector<double> us;
+  for (auto _ : state) {
+    us.clear();
+    for (const std::string& code : bench.Codes) {
+      const auto start = std::chrono::steady_clock::now();
+      const bool found = ItemsManager->FindItem(code);
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      if (!found) {
+        state.SkipWithError("a code was not found");
+        return;
+      }
+    }
+  }
+  Percentiles(state, us);
+}
+BENCHMARK(BM_CatalogSearchOfTheScans)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "control/senior_screen_view.h"
+
+TSeniorScreenView* SeniorScreenView = nullptr;
