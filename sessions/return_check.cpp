@@ -192,8 +192,18 @@ bool CancelDocument(TReturnCheck& d) {
   return true;
 }
 
+// The register closes a check only on a payment: a document of total 0
+// without refunds (a line prorated to 0.00) gets a cash refund of 0, as a
+// sale check of due 0 gets its zero payment.
+bool AddZeroRefund(TReturnCheck& d) {
+  if (!d.Payments.empty() || d.Total != 0) return true;
+  TPayment zero{};
+  zero.Kind = pkCash;
+  return AddReturnPayment(&d, zero, nullptr);
+}
+
 bool CloseOpen(TReturnCheck& d) {
-  if (!CheckCashForReturn(d)) return false;
+  if (!CheckCashForReturn(d) || !AddZeroRefund(d)) return false;
   if (!PrintReturnCheck(d) || !RegisterReturnPayments(d)) {
     Notice("Чек завершен с ошибкой!");
     d.Status = rcFailed;

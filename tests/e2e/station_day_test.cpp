@@ -116,10 +116,12 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Esc", cmLogin));
 
-  // The senior takes X1 and closes with Z1.
+  // The senior takes X1, 200.00 out, and closes with Z1.
   ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "4444444", cmSeniorMenu));
   ASSERT_TRUE(WriteLine(station + "/keys.fifo", "F12"));
   ASSERT_NO_FATAL_FAILURE(WaitFor("fiscal_tape.txt", Cp("ОТЧЕТ БЕЗ ГАШЕНИЯ (X)")));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F8", cmCashSum));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "200 Enter", cmSeniorMenu));
   ASSERT_TRUE(WriteLine(station + "/keys.fifo", "F10"));
   ASSERT_NO_FATAL_FAILURE(WaitFor("fiscal_tape.txt", Cp("ОТЧЕТ С ГАШЕНИЕМ (Z)")));
   ASSERT_NO_FATAL_FAILURE(WaitFor("fiscal_register.state", "SessionOpen=0"));
@@ -132,7 +134,7 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   for (const char* password : {"4444444", "5555555"}) EXPECT_EQ(pos->Output().find(password), std::string::npos);
 
   // The closed session file: the cash in, the sales under the cashier's name
-  // with the cash sale's change, the X1 marker, in this order.
+  // with the cash sale's change, the X1 marker, the cash out, in this order.
   std::vector<TDocumentHeader> documents;
   TSessionManager reader;
   ASSERT_TRUE(reader.OpenSessionFile(station + "/SESSIONS/s0010001.dat"));
@@ -147,7 +149,7 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
         return false;
       },
       &documents);
-  ASSERT_EQ(documents.size(), 4u);
+  ASSERT_EQ(documents.size(), 5u);
   EXPECT_EQ(documents[0].Kind, dkCashIn);
   EXPECT_EQ(documents[0].Amount, 1000 * kCurrencyScale);
   EXPECT_EQ(documents[1].Kind, dkSale);
@@ -162,6 +164,8 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   EXPECT_EQ(documents[3].Kind, dkSale);
   EXPECT_EQ(documents[3].CheckNumber, 0);
   EXPECT_EQ(documents[3].Amount, 0);
+  EXPECT_EQ(documents[4].Kind, dkCashOut);
+  EXPECT_EQ(documents[4].Amount, 200 * kCurrencyScale);
   const std::string tape = ReadFile(station + "/fiscal_tape.txt");
   EXPECT_NE(tape.find(Cp("Хлеб белый")), std::string::npos) << Cp1251ToUtf8(tape);
   const std::string display = ReadFile(station + "/customer_display.txt");

@@ -378,3 +378,35 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReturnFailures, ::testing::ValuesIn(kFailureRows)
                          });
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReturnClosing, AReturnOfTotalZeroIsClosedOnTheRegisterByAZeroRefund) {
+  UseLoggedDevices();
+  Open(kReturnKind);
+  // One of three sweets sold at 0.01 in all: prorated to 0.00.
+  TSaleItem sold = Goods(33, 100, 30000, "SWEETS");
+  sold.Sum = sold.DiscountedSum = 100;
+  TSaleItem line = sold;
+  line.Quantity = 10000;
+  ProrateReturnPosition(sold, line);
+  ASSERT_EQ(line.DiscountedSum, 0);
+  ASSERT_TRUE(AddReturnPosition(&Doc(), line));
+  ASSERT_EQ(Doc().Balance, 0);
+  const int registerDocuments = RegisterCount("DocumentCounter");
+
+  ASSERT_TRUE(CloseReturnCheck(ReturnDocument));
+  EXPECT_THAT(ProbeCodes(*probe), ElementsAre("26", "27"));
+  EXPECT_EQ(RegisterCount("DocumentCounter"), registerDocuments + 1) << "the register completed the return";
+  ASSERT_EQ(Doc().Payments.size(), 1u);
+  EXPECT_EQ(Doc().Payments[0].Payment->Kind, pkCash);
+  EXPECT_EQ(Doc().Payments[0].Payment->Amount, 0);
+  EXPECT_EQ(Documents().back().PaymentCount, 1);
+  ExpectInStep();
+
+  // The register takes the next sale.
+  TSaleItem milk = Goods(1, 100000, 10000, "MILK");
+  EXPECT_TRUE(devices->SendCommand(dcRegisterItem, &milk, sizeof milk));
+}
+
+}  // namespace
