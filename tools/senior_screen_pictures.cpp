@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -277,8 +278,16 @@ int main(int argc, char** argv) {
     settle();
     auto* box = dynamic_cast<QWidget*>(NotifyBox);
     QScreen* s = QGuiApplication::primaryScreen();
-    const QImage shown = s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-    const bool above = box && box->isVisible() && SamePixels(shown, box->frameGeometry(), box->grab().toImage());
+    // The X server draws in its own time; on a busy machine give it a while.
+    bool above = false;
+    for (int tries = 0; tries < 40 && !above; ++tries) {
+      if (tries) {
+        QThread::msleep(50);
+        settle();
+      }
+      const QImage shown = s ? s->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+      above = box && box->isVisible() && SamePixels(shown, box->frameGeometry(), box->grab().toImage());
+    }
     std::printf("notice %s\n", above ? "above" : "hidden");
     if (!above && result == 0) result = 1;
     picture("return-" + size + "-" + kind + "-notice.png");
