@@ -15,6 +15,7 @@
 #include "screens/fm_good_check.h"
 #include "screens/main_cashier_form.h"
 #include "screens/ret_ann_form.h"
+#include "sessions/check_tape.h"
 #include "sessions/morvex_connection.h"
 #include "sessions/morvex_settings.h"
 #include "screens/notify_box.h"
@@ -46,8 +47,8 @@ int main(int argc, char** argv) {
   // The forms, created once in their order; they live until the end. The
   // start screen comes first, so the configuration's loading writes the
   // version into it. The senior menu and the cashier screen are the views
-  // of the viewer, the tape and their labels from now on; they stay hidden
-  // until somebody logs in.
+  // of the viewer, the tape and their labels from now on, the check tape
+  // their writer; they stay hidden until somebody logs in.
   TStartForm startForm;
   // The notice box is ours, outside the order; made early so that every later
   // form can show notices.
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   CreateSysAdminForm();
   TMainCashierForm mainCashierForm;
   TCashierForm cashierForm;
+  // The check tape writes the documents into the cashier screen's tape and
+  // labels, and the refunds into the return window's list.
+  TCheckTape checkTape;
   // The return window: made now and again by the dispatcher for each
   // document after the first.
   UseRetAnnForm();
