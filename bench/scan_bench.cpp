@@ -1,17 +1,18 @@
 // A scan end to end at the desk: the scanner's station command (code 9) sent
 // to the command window in the check mode, through the dispatcher and its
-// redo, the entry, the goods catalog, the sale document, the check tape's
-// hooks, the fake cashier screen and tape list, and the device commands to
-// the emulated fiscal register and customer display. 10,000 scans of random
-// codes of a 250,000-line catalog, one in ten a weight barcode and one in ten
-// a repeat of the last code (a merge); a check of 60 lines is paid and
-// finished between (not timed). Arg 0: lines are registered when the check
-// closes; arg 1: each line at once (RegisterAtOnce). The baselines beside it,
-// over the same codes: the catalog search alone, and the line added to the
-// sale document alone (AddItemToLongCheck, the entry made beforehand).
+// redo, the entry, the goods catalog, the sale document, the check tape
+// writing into plain fakes of the cashier screen and its tape list, and the
+// device commands to the emulated fiscal register and customer display.
+// 10,000 scans of random codes of a 250,000-line catalog, one in ten a weight
+// barcode and one in ten a repeat of the last code (a merge); a check of 60
+// lines is paid and finished between (not timed). Arg 0: lines are
+// registered when the check closes; arg 1: each line at once
+// (RegisterAtOnce). The baselines beside it, over the same codes: the
+// catalog search alone, and the line added to the sale document alone
+// (AddItemToLongCheck with the tape, the entry made beforehand).
 // p50, p99 and the maximum per scan are the counters (microseconds); the
 // first scan of each check, which starts it in mode 2, is counted apart
-// (first_max_us).
+// (first_*).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include "platform/currency.h"
 #include "platform/text.h"
 #include "sessions/cashier_view.h"
+#include "sessions/check_tape.h"
 #include "sessions/check_tape_hooks.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
@@ -129,6 +131,7 @@ struct TScanBench {
   std::vector<std::string> Codes;
   TFakeCashierView Screen;
   TFakeTapeListView Tape;
+  std::unique_ptr<TCheckTape> TapeHooks;
 
   explicit TScanBench(bool registerAtOnce) {
     std::string tmpl = (std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
@@ -201,6 +204,7 @@ struct TScanBench {
     }
     CashierView = &Screen;
     TapeListView = &Tape;
+    TapeHooks = std::make_unique<TCheckTape>();
     if (!CreatePOSWindow(1)) std::abort();
     ProcessCommandHandler = &ProcessCommand;
     SetMode(cmLogin);
@@ -210,6 +214,7 @@ struct TScanBench {
     FreeLongCheck(CurrentLongCheck);
     ProcessCommandHandler = nullptr;
     DestroyPOSWindow();
+    TapeHooks.reset();
     CashierView = nullptr;
     TapeListView = nullptr;
     while (ModeStack.Depth > 0) PopMode();
@@ -284,7 +289,8 @@ void BM_ScanEndToEnd(benchmark::State& state) {
     bench.FinishCheck();
     state.ResumeTiming();
   }
-  if (bench.Tape.LineCount() == 0 && CheckTapeHooks) state.SkipWithError("the tape got no line");
+  if (bench.Tape.LineCount() == 0) state.SkipWithError("the tape got no line");
+  state.counters["tape_lines"] = bench.Tape.LineCount();
   if (!bench.Wrote("display.txt") || !bench.Wrote("tape.txt")) state.SkipWithError("a device got no command");
   Percentiles(state, us);
   Percentiles(state, first, "first_");
