@@ -1,15 +1,22 @@
-// A scan end to end at the desk: the station command of the scanner (code 9)
-// in the check mode through the command execution and its redo, the entry,
-// the goods catalog, the sale document and the device commands to the
-// emulated fiscal register, with no screens. 10,000 scans of random codes
-// of a 250,000-line catalog, one in ten a weight barcode and one in ten a
-// repeat of the last code (a merge); a check of 60 lines is paid and
-// finished between (not timed). Arg 0: lines are registered when the check
-// closes; arg 1: each line at once (RegisterAtOnce). The baseline beside it
-// is the catalog search of the same codes alone. p50, p99 and the maximum of
-// the scans are the counters (microseconds).
+// A scan end to end at the desk: the scanner's station command (code 9) sent
+// to the command window in the check mode, through the dispatcher and its
+// redo, the entry, the goods catalog, the sale document, the check tape
+// writing into plain fakes of the cashier screen and its tape list, and the
+// device commands to the emulated fiscal register and customer display.
+// 10,000 scans of random codes of a 250,000-line catalog, one in ten a weight
+// barcode and one in ten a repeat of the last code (a merge); a check of 60
+// lines is paid and finished between (not timed). Arg 0: lines are
+// registered when the check closes; arg 1: each line at once
+// (RegisterAtOnce). The baselines beside it, over the same codes: the
+// catalog search alone, and the line added to the sale document alone
+// (AddItemToLongCheck with the tape, the entry made beforehand).
+// p50, p99 and the maximum per scan are the counters (microseconds); the
+// first scan of each check, which starts it in mode 2, is counted apart
+// (first_*).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -25,12 +32,18 @@
 #include "control/dispatcher.h"
 #include "control/pos_window.h"
 #include "control/session_control.h"
+#include "drivers/customer_display/customer_display.h"
 #include "drivers/fiscal_register/fiscal_register.h"
+#include "platform/currency.h"
 #include "platform/text.h"
+#include "sessions/cashier_view.h"
+#include "sessions/check_tape.h"
+#include "sessions/check_tape_hooks.h"
 #include "sessions/entry_values.h"
 #include "sessions/history_manager.h"
 #include "sessions/long_check.h"
 #include "sessions/session_state.h"
+#include "sessions/tape_list_view.h"
 #include "station/device_manager.h"
 #include "station/firm_settings.h"
 #include "station/items_manager.h"
@@ -66,6 +79,49 @@ std::string WeightGoodsCode(int i) { return std::to_string(2800000 + i); }
 
 bool NoCommand(std::uint8_t, const char*, std::int32_t) { return false; }
 
+// Plain stand-ins for the cashier screen's labels and its tape list: they
+// keep what is written, as a screen would, and paint nothing.
+class TFakeCashierView final : public TCashierView {
+ public:
+  void SetLabelText(TCashierLabel label, const std::string& text) override {
+    texts_[static_cast<std::size_t>(label)] = text;
+  }
+  void SetLabelVisible(TCashierLabel label, bool visible) override { shown_[static_cast<std::size_t>(label)] = visible; }
+  void SetPanelVisible(TCashierPanel, bool visible) override { panel_ = visible; }
+
+ private:
+  std::string texts_[16];
+  bool shown_[16] = {};
+  bool panel_ = false;
+};
+
+class TFakeTapeListView final : public TTapeListView {
+ public:
+  int LineCount() const override { return static_cast<int>(lines_.size()); }
+  void InsertLine(int index, const std::string& text) override {
+    if (index >= 0 && index <= LineCount()) lines_.insert(lines_.begin() + index, text);
+  }
+  void AppendLine(const std::string& text) override { lines_.push_back(text); }
+  void SetLine(int index, const std::string& text) override {
+    if (index >= 0 && index < LineCount()) lines_[static_cast<std::size_t>(index)] = text;
+  }
+  void DeleteLine(int index) override {
+    if (index >= 0 && index < LineCount()) lines_.erase(lines_.begin() + index);
+  }
+  void ClearLines() override { lines_.clear(); }
+  int ShownLines() const override { return 20; }
+  int TopLine() const override { return top_; }
+  void SetTopLine(int index) override { top_ = std::clamp(index, 0, std::max(0, LineCount() - ShownLines())); }
+  int Selection() const override { return selection_; }
+  void SetSelection(int index) override { selection_ = index >= 0 && index < LineCount() ? index : -1; }
+  void RepaintNow() override {}
+
+ private:
+  std::vector<std::string> lines_;
+  int top_ = 0;
+  int selection_ = -1;
+};
+
 struct TScanBench {
   std::string Folder;
   std::unique_ptr<TItemsManager> Goods;
@@ -73,6 +129,9 @@ struct TScanBench {
   std::unique_ptr<THistoryManager> History;
   std::unique_ptr<TUserManager> Users;
   std::vector<std::string> Codes;
+  TFakeCashierView Screen;
+  TFakeTapeListView Tape;
+  std::unique_ptr<TCheckTape> TapeHooks;
 
   explicit TScanBench(bool registerAtOnce) {
     std::string tmpl = (std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
@@ -105,8 +164,11 @@ struct TScanBench {
     auto& settings = *reinterpret_cast<TFiscalRegisterSettings*>(reg->SettingsData());
     PutField(settings.StatePath, Folder + "/register.state");
     PutField(settings.TapePath, Folder + "/tape.txt");
+    TDevice* display = Devices->AddDevice(ProgramFolder() + "/customer_display.so");
+    if (!display) std::abort();
+    PutField(reinterpret_cast<TCustomerDisplaySettings*>(display->SettingsData())->OutputPath, Folder + "/display.txt");
     Devices->OpenAll();
-    if (!reg->Opened) std::abort();
+    if (!reg->Opened || !display->Opened) std::abort();
 
     Users = std::make_unique<TUserManager>(Folder);
     UserManager = Users.get();
@@ -140,6 +202,10 @@ struct TScanBench {
         Codes.push_back(PieceCode(static_cast<int>(random() % (kCatalogLines - kWeightGoods))));
       }
     }
+    CashierView = &Screen;
+    TapeListView = &Tape;
+    TapeHooks = std::make_unique<TCheckTape>();
+    if (!CreatePOSWindow(1)) std::abort();
     ProcessCommandHandler = &ProcessCommand;
     SetMode(cmLogin);
     PushMode(cmReady);
@@ -147,6 +213,10 @@ struct TScanBench {
   ~TScanBench() {
     FreeLongCheck(CurrentLongCheck);
     ProcessCommandHandler = nullptr;
+    DestroyPOSWindow();
+    TapeHooks.reset();
+    CashierView = nullptr;
+    TapeListView = nullptr;
     while (ModeStack.Depth > 0) PopMode();
     RegisteredUser = TUserRecord{};
     HistoryManager = nullptr;
@@ -161,8 +231,12 @@ struct TScanBench {
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);
   }
+  bool Wrote(const std::string& name) const {
+    std::error_code ec;
+    return std::filesystem::file_size(Folder + "/" + name, ec) > 0 && !ec;
+  }
   static bool Send(std::uint8_t code, const std::string& text) {
-    return ExecutePOSCommand(code, text.empty() ? nullptr : text.data(), static_cast<std::int32_t>(text.size()));
+    return SendPOSCommand(code, text.empty() ? nullptr : text.data(), static_cast<std::int32_t>(text.size()));
   }
   // Pays the check in cash and finishes it: back in mode 2.
   void FinishCheck() {
@@ -174,25 +248,32 @@ struct TScanBench {
   }
 };
 
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
+void Percentiles(benchmark::State& state, std::vector<double>& us, const std::string& prefix = "") {
   if (us.empty()) return;
   std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[us.size() * 99 / 100];
-  state.counters["max_us"] = us.back();
+  state.counters[prefix + "p50_us"] = us[us.size() / 2];
+  state.counters[prefix + "p99_us"] = us[us.size() * 99 / 100];
+  state.counters[prefix + "max_us"] = us.back();
 }
 
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every scan through the command window; the counters without prefix are the
+// scans in the check mode, first_ the scans that start a check.
 void BM_ScanEndToEnd(benchmark::State& state) {
   TScanBench bench(state.range(0) != 0);
-  std::vector<double> us;
+  std::vector<double> us, first;
   for (auto _ : state) {
     us.clear();
+    first.clear();
     int lines = 0;
     for (const std::string& code : bench.Codes) {
-      // The first scan of a check starts it in mode 2; it is timed like the others.
+      const bool starts = CommandMode != cmCheck;
       const auto start = std::chrono::steady_clock::now();
       const bool sold = TScanBench::Send(pcScanner, code);
-      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      (starts ? first : us).push_back(Since(start));
       if (!sold || CommandMode != cmCheck) {
         state.SkipWithError("a scan was not sold");
         return;
@@ -208,12 +289,16 @@ void BM_ScanEndToEnd(benchmark::State& state) {
     bench.FinishCheck();
     state.ResumeTiming();
   }
+  if (bench.Tape.LineCount() == 0) state.SkipWithError("the tape got no line");
+  state.counters["tape_lines"] = bench.Tape.LineCount();
+  if (!bench.Wrote("display.txt") || !bench.Wrote("tape.txt")) state.SkipWithError("a device got no command");
   Percentiles(state, us);
+  Percentiles(state, first, "first_");
   state.SetLabel(state.range(0) ? "register at once" : "register at closing");
 }
 BENCHMARK(BM_ScanEndToEnd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The baseline: the catalog search of the same codes alone.
+// Baseline: the catalog search of the same codes alone.
 void BM_CatalogSearchOfTheScans(benchmark::State& state) {
   TScanBench bench(false);
   std::vector<double> us;
@@ -222,7 +307,7 @@ void BM_CatalogSearchOfTheScans(benchmark::State& state) {
     for (const std::string& code : bench.Codes) {
       const auto start = std::chrono::steady_clock::now();
       const bool found = ItemsManager->FindItem(code);
-      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      us.push_back(Since(start));
       if (!found) {
         state.SkipWithError("a code was not found");
         return;
@@ -233,6 +318,74 @@ void BM_CatalogSearchOfTheScans(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogSearchOfTheScans)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Baseline: the same lines added to the sale document alone. Each check is
+// started by its first scan through the command window (not timed); for
+// every further code the entry is made as a scan makes it (not timed) and
+// only AddItemToLongCheck is timed.
+void BM_AddItemToLongCheckOfTheScans(benchmark::State& state) {
+  const bool atOnce = state.range(0) != 0;
+  TScanBench bench(atOnce);
+  std::vector<double> us;
+  for (auto _ : state) {
+    us.clear();
+    int lines = 0;
+    for (const std::string& code : bench.Codes) {
+      state.PauseTiming();
+      bool ok = true;
+      const bool starts = CommandMode != cmCheck;
+      if (starts) {
+        ok = TScanBench::Send(pcScanner, code);
+      } else {
+        ClearEntry();
+        SetEntryQuantity(false, kCurrencyScale);
+        ok = ItemsManager->FindItem(code);
+        if (ok) {
+          SetEntryCode(*ItemsManager->FoundCode);
+          SetEntryName(std::string_view(*ItemsManager->FoundName));
+          SetEntryCatalogValue(*ItemsManager->FoundCatalogValue);
+          Currency sum = 0;
+          ok = SetEntryPrice(true, *ItemsManager->FoundPrice) &&
+               CheckLineSumOf(CurrentSaleLine.Price, CurrentSaleLine.Quantity, sum);
+          SetEntrySum(false, sum);
+          CurrentSaleLine.Department = StationSettings.Department;
+        }
+      }
+      const TSaleItem line = CurrentSaleLine;
+      state.ResumeTiming();
+      if (ok && !starts) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = AddItemToLongCheck(CurrentLongCheck, line, atOnce);
+        us.push_back(Since(start));
+      }
+      if (!ok || CommandMode != cmCheck) {
+        state.SkipWithError("a line was not added");
+        return;
+      }
+      if (++lines == kCheckLines) {
+        state.PauseTiming();
+        bench.FinishCheck();
+        lines = 0;
+        state.ResumeTiming();
+      }
+    }
+    state.PauseTiming();
+    bench.FinishCheck();
+    state.ResumeTiming();
+  }
+  Percentiles(state, us);
+  state.SetLabel(atOnce ? "register at once" : "register at closing");
+}
+BENCHMARK(BM_AddItemToLongCheckOfTheScans)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The command window needs the application object.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
