@@ -84,20 +84,30 @@ bool LineReaderOn(TDevice& device, const std::string& fifo) {
 
 // The keyboard reads key lines from keys.fifo, and its map gets F7 to F12
 // for the senior cashier's codes 14 to 19 (cash in and out, unblock, close,
-// open, X1), in its free entries.
+// open, X1), then F1, F4 and Ins for the menu's return by a check (21),
+// annulment of a check (25) and return without a check (22), in its free
+// entries.
 bool KeyboardOn(TDevice& device, const std::string& fifo) {
   if (!CreateFifo(fifo)) return Fail("cannot create the FIFO " + fifo);
+  struct TKey {
+    std::uint16_t VirtualKey;
+    std::uint8_t Command;
+    const char* Name;
+  };
+  const TKey keys[] = {{0x76, 14, "F7"}, {0x77, 15, "F8"}, {0x78, 16, "F9"}, {0x79, 17, "F10"},
+                       {0x7A, 18, "F11"}, {0x7B, 19, "F12"}, {0x70, 21, "F1"}, {0x73, 25, "F4"},
+                       {0x2D, 22, "Ins"}};
   return EditSettings<TKeyboardSettings>(device, [&](TKeyboardSettings& s) {
     PutField(s.FifoPath, fifo);
-    std::uint8_t command = 14;
+    std::size_t next = 0;
     for (TKeyboardKey& k : s.Keys) {
-      if (command > 19) break;
+      if (next == std::size(keys)) break;
       if (k.VirtualKey != 0) continue;
-      k.VirtualKey = static_cast<std::uint16_t>(0x76 + (command - 14));  // VK_F7 ..
-      k.Command = command;
+      k.VirtualKey = keys[next].VirtualKey;
+      k.Command = keys[next].Command;
       k.WithText = 0;
-      PutField(k.Name, "F" + std::to_string(7 + (command - 14)));
-      ++command;
+      PutField(k.Name, keys[next].Name);
+      ++next;
     }
   });
 }

@@ -588,6 +588,51 @@ TEST_F(SeniorMenuTest, CashAndX1RefusedByTheRegister) {
   EXPECT_EQ(Journal(), (std::vector<std::string>{"B:СНЯТИЕ ОТЧЕТА (X1)", "E:"}));
 }
 
+// A refused cash-in keeps its number in the file. The cashier's login takes
+// the register's counter, one lower; the sale after it and a later cash-in
+// each get a number of their own.
+TEST_F(SeniorMenuTest, RefusedCashInKeepsItsNumberAfterTheRegistersLowerCounter) {
+  Readjust([](TFiscalRegisterSettings& s) {
+    s.RefuseCommand = dcCashIn;
+    s.RefuseEveryTime = 1;
+  });
+  ASSERT_TRUE(Send(pcCashIn));
+  EXPECT_FALSE(Send(pcEnter, "10"));
+  EXPECT_TRUE(Send(pcEscape));
+  const std::int32_t refused = Documents().back().Number;
+  ASSERT_EQ(SessionHeader.DocumentCounter, refused);
+  Readjust([](TFiscalRegisterSettings& s) { s.RefuseCommand = 0; });
+
+  ASSERT_TRUE(RegisterCashier(cashier));
+  EXPECT_EQ(SessionHeader.DocumentCounter, refused - 1);  // the register's
+  PopMode();
+  PushMode(cmReady);
+  notices.Clear();
+  ASSERT_TRUE(Send(pcScanner, "777"));
+  ASSERT_TRUE(Send(pcPayment));
+  ASSERT_TRUE(Send(pcEnter));
+  ASSERT_TRUE(Send(pcEnter));
+  EXPECT_EQ(CommandMode, cmReady);
+  EXPECT_EQ(Notices(), std::vector<std::string>{});
+  EXPECT_NE(SessionHeader.State, ssBlocked);
+  PopMode();
+  PushMode(cmSeniorMenu);
+  RegisteredUser = senior;
+  ASSERT_TRUE(Send(pcCashIn));
+  EXPECT_TRUE(Send(pcEnter, "5"));
+
+  const auto documents = Documents();
+  std::vector<std::int32_t> numbers;
+  for (const auto& d : documents) numbers.push_back(d.Number);
+  std::vector<std::int32_t> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << ::testing::PrintToString(numbers);
+  ASSERT_GE(documents.size(), 3u);
+  EXPECT_EQ(documents.back().Kind, dkCashIn);
+  EXPECT_EQ(documents.back().Unconfirmed, 0);
+  EXPECT_EQ(SessionHeader.Totals[tiCash], 30 * kCurrencyScale + 5 * kCurrencyScale);
+}
+
 // The session and cash codes run only in the states whose buttons offer them.
 TEST(SeniorMenuCodes, ByState) {
   const struct {
