@@ -439,16 +439,29 @@ bool CashSumMode(std::uint8_t code, const char* text, std::int32_t length) {
 
 }  // namespace
 
-bool SeniorMenuCodeAllowed(std::uint8_t code, std::int32_t state, bool unfinished) {
+namespace {
+
+// The senior menu's button that sends a menu code in a session state: 0 when
+// no button sends it there, -1 for a code no operation button sends.
+int SeniorMenuButtonOf(std::uint8_t code, std::int32_t state) {
   switch (code) {
-    case pcNewSession: return state == ssClosed;
-    case pcUnblockSession: return state == ssBlocked;
-    case pcFinishSession: return state == ssOpen || state == ssEmergencyCurrent || state == ssEmergencyArchived;
-    case pcCashIn:
-    case pcCashOut: return state == ssOpen && !unfinished;
-    case pcXReport: return (state == ssOpen && !unfinished) || state == ssEmergencyCurrent;
-    default: return true;
+    case pcNewSession: return state == ssClosed ? 1 : 0;
+    case pcUnblockSession: return state == ssBlocked ? 1 : 0;
+    case pcFinishSession: return state != ssClosed && state != ssBlocked ? 1 : 0;
+    case pcCashIn: return 2;
+    case pcCashOut: return 3;
+    case pcXReport: return 9;
+    case pcEscape: return 10;
+    default: return -1;
   }
+}
+
+}  // namespace
+
+bool SeniorMenuCodeAllowed(std::uint8_t code, std::int32_t state, bool unfinished) {
+  const int button = SeniorMenuButtonOf(code, state);
+  if (button < 0) return true;
+  return (SeniorMenuButtons(state, unfinished).Enabled & SeniorButtonBit(button)) != 0;
 }
 
 bool ProcessCommand(std::uint8_t code, const char* text, std::int32_t length) {

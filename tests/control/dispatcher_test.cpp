@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/senior_menu_view.h"
 #include "tests/control/dispatcher_fixture.h"
 
 namespace {
@@ -651,6 +652,31 @@ TEST(SeniorMenuCodes, ByState) {
         EXPECT_EQ(SeniorMenuCodeAllowed(c.code, state, unfinished), expected)
             << int(c.code) << " " << state << " " << unfinished;
       }
+}
+
+// A code runs exactly where the menu shows the button that sends it enabled:
+// Button1 sends 18 in state 0, 16 in state 2 and 17 otherwise; Button2 14,
+// Button3 15, Button9 19, Button10 31.
+TEST(SeniorMenuCodes, FollowTheMenuButtons) {
+  const std::uint8_t codes[] = {pcNewSession, pcUnblockSession, pcFinishSession, pcCashIn,
+                                pcCashOut,    pcXReport,        pcEscape};
+  for (std::int32_t state : {0, 1, 2, 3, 4, 7})
+    for (bool unfinished : {false, true}) {
+      const std::uint16_t enabled = SeniorMenuButtons(state, unfinished).Enabled;
+      const std::uint8_t button1 =
+          state == ssClosed ? pcNewSession : state == ssBlocked ? pcUnblockSession : pcFinishSession;
+      for (std::uint8_t code : codes) {
+        int button = 0;
+        if (code == button1) button = 1;
+        else if (code == pcCashIn) button = 2;
+        else if (code == pcCashOut) button = 3;
+        else if (code == pcXReport) button = 9;
+        else if (code == pcEscape) button = 10;
+        const bool shown = button != 0 && (enabled & SeniorButtonBit(button)) != 0;
+        EXPECT_EQ(SeniorMenuCodeAllowed(code, state, unfinished), shown)
+            << int(code) << " " << state << " " << unfinished;
+      }
+    }
 }
 
 }  // namespace

@@ -9,18 +9,22 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/text.h"
 #include "sessions/document_body.h"
+#include "sessions/sale_records.h"
 #include "sessions/session_manager.h"
 #include "sessions/session_records.h"
 #include "station/config_manager.h"
+#include "station/station_settings.h"
 #include "station/station_state.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/message_recorder.h"
@@ -54,6 +58,16 @@ class StationDay : public ::testing::Test {
     TMessageRecorder quiet;
     TConfigManager manager(station);
     ASSERT_NE(manager.AppendDeviceRecord(probe->Path(), nullptr, 0), 0);
+    // Every item line goes to the register as it is entered.
+    ASSERT_TRUE(manager.LoadRecords([](std::int32_t, std::int32_t, const void*, std::int32_t) { return true; }));
+    TStationSettings settings = StationSettings;
+    settings.RegisterAtOnce = 1;
+    ASSERT_TRUE(manager.SaveSettings(settings));
+    // The back office's discounts: 10 % on the loaf for the holder of card
+    // 7000000000001.
+    root.Write("station/discounts.txt", Cp("1$1$0$Постоянный$10\r\n"));
+    root.Write("station/links.txt", "4600000000017$1\r\n");
+    root.Write("station/clients.txt", Cp("7000000000001$7000000000001$1$0$Сидоров\r\n"));
   }
 
   // The modes the station went through, in order.
@@ -118,6 +132,7 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "5555555", cmReady));
   ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000017", cmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "2800001015000", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "7000000000001", cmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F3", cmPayment));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "500 Enter", cmConfirmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
@@ -125,6 +140,21 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F3", cmPayment));
   ASSERT_NO_FATAL_FAILURE(Step("card.fifo", "4276000011112222", cmConfirmCheck));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
+
+  // Milk and a loaf, the loaf's line cancelled under the senior's password,
+  // the milk paid in cash.
+  ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000024", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000017", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Up Del", cmSeniorAuth));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "4444444 Enter", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "F3", cmPayment));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "100 Enter", cmConfirmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Enter", cmReady));
+
+  // A check of a loaf cancelled whole the same way.
+  ASSERT_NO_FATAL_FAILURE(Step("scanner.fifo", "4600000000017", cmCheck));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Home Del", cmSeniorAuth));
+  ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "4444444 Enter", cmReady));
   ASSERT_NO_FATAL_FAILURE(Step("keys.fifo", "Esc", cmLogin));
 
   // The senior takes X1, 200.00 out, and closes with Z1.
@@ -145,44 +175,123 @@ TEST_F(StationDay, OpenSellAndCloseThroughTheFifos) {
   for (const char* password : {"4444444", "5555555"}) EXPECT_EQ(pos->Output().find(password), std::string::npos);
 
   // The closed session file: the cash in, the sales under the cashier's name
-  // with the cash sale's change, the X1 marker, the cash out, in this order.
-  std::vector<TDocumentHeader> documents;
+  // with their items, card client, payments and change, the cancelled check
+  // at 0, the X1 marker, the cash out, in this order.
+  struct TStored {
+    TDocumentHeader Header;
+    std::vector<TSaleItem> Items;
+    std::vector<TPayment> Payments;
+    std::vector<TClientBlock> Clients;
+  };
+  std::vector<TStored> documents;
   TSessionManager reader;
   ASSERT_TRUE(reader.OpenSessionFile(station + "/SESSIONS/s0010001.dat"));
   reader.ScanUserBlocks(
       [](TSessionManager& m, void* a) {
         m.ScanDocuments(
             [](TSessionManager& d, void* b) {
-              static_cast<std::vector<TDocumentHeader>*>(b)->push_back(d.LoadedDocument);
+              TStored stored{d.LoadedDocument, {}, {}, {}};
+              std::string body(d.DocumentLength - kDocumentHeaderSize, '\0');
+              if (d.ReadDocumentBody(body.data(), static_cast<std::uint32_t>(body.size())) &&
+                  (stored.Header.Kind == dkSale || stored.Header.Kind == dkReturn))
+                for (std::size_t at = 0; at + 4 <= body.size();) {
+                  std::uint32_t tag = 0;
+                  std::memcpy(&tag, body.data() + at, 4);
+                  const std::size_t size = tag & 0xFFFFFF;
+                  if (size == 0 || at + size > body.size()) break;
+                  auto take = [&](auto& records) {
+                    records.emplace_back();
+                    std::memcpy(&records.back(), body.data() + at, sizeof records.back());
+                  };
+                  if (tag == kSaleItemTag) take(stored.Items);
+                  if (tag == kPaymentTag) take(stored.Payments);
+                  if (tag == kClientBlockTag) take(stored.Clients);
+                  at += size;
+                }
+              static_cast<std::vector<TStored>*>(b)->push_back(stored);
               return false;
             },
             a);
         return false;
       },
       &documents);
-  ASSERT_EQ(documents.size(), 5u);
-  EXPECT_EQ(documents[0].Kind, dkCashIn);
-  EXPECT_EQ(documents[0].Amount, 1000 * kCurrencyScale);
-  EXPECT_EQ(documents[1].Kind, dkSale);
-  EXPECT_EQ(documents[1].Amount, 2390000);  // 45.50 + 1.5 x 129.00
-  EXPECT_EQ(documents[1].Change, 2610000);
-  EXPECT_EQ(documents[1].ItemCount, 2);
-  EXPECT_EQ(documents[2].Kind, dkSale);
-  EXPECT_EQ(documents[2].Amount, 799000);
-  EXPECT_EQ(documents[2].Change, 0);
-  EXPECT_GT(documents[2].CheckNumber, documents[1].CheckNumber);
-  for (int i : {1, 2}) EXPECT_EQ(GetField(documents[i].UserName), Cp("Иванова"));
-  EXPECT_EQ(documents[3].Kind, dkSale);
-  EXPECT_EQ(documents[3].CheckNumber, 0);
-  EXPECT_EQ(documents[3].Amount, 0);
-  EXPECT_EQ(documents[4].Kind, dkCashOut);
-  EXPECT_EQ(documents[4].Amount, 200 * kCurrencyScale);
+  ASSERT_EQ(documents.size(), 7u);
+  std::set<std::int32_t> numbers;
+  for (const TStored& d : documents) EXPECT_TRUE(numbers.insert(d.Header.Number).second) << d.Header.Number;
+  const TDocumentHeader& cashIn = documents[0].Header;
+  EXPECT_EQ(cashIn.Kind, dkCashIn);
+  EXPECT_EQ(cashIn.Amount, 1000 * kCurrencyScale);
+
+  // The loaf at 10 % off by the card, the apples without a scheme.
+  const TStored& carded = documents[1];
+  EXPECT_EQ(carded.Header.Kind, dkSale);
+  EXPECT_EQ(carded.Header.Amount, 2344500);  // 45.50 - 4.55 + 1.5 x 129.00
+  EXPECT_EQ(carded.Header.Change, 2655500);
+  EXPECT_EQ(carded.Header.ItemCount, 2);
+  ASSERT_EQ(carded.Items.size(), 2u);
+  EXPECT_EQ(carded.Items[0].DiscountedSum, 409500);
+  EXPECT_EQ(carded.Items[0].SchemeId, 1);
+  EXPECT_EQ(GetField(carded.Items[0].ClientName), Cp("Сидоров"));
+  EXPECT_EQ(carded.Items[1].Quantity, 15000);
+  EXPECT_EQ(carded.Items[1].DiscountedSum, 1935000);
+  EXPECT_EQ(carded.Items[1].SchemeId, 0);
+  ASSERT_EQ(carded.Clients.size(), 1u);
+  EXPECT_EQ(GetField(carded.Clients[0].ClientName), Cp("Сидоров"));
+  ASSERT_EQ(carded.Payments.size(), 1u);
+  EXPECT_EQ(carded.Payments[0].Kind, pkCash);
+  EXPECT_EQ(carded.Payments[0].Amount, 500 * kCurrencyScale);
+
+  // By card, the whole due; the card presented before stays with its check.
+  const TStored& byCard = documents[2];
+  EXPECT_EQ(byCard.Header.Amount, 799000);
+  EXPECT_EQ(byCard.Header.Change, 0);
+  ASSERT_EQ(byCard.Payments.size(), 1u);
+  EXPECT_EQ(byCard.Payments[0].Kind, pkCard);
+  ASSERT_EQ(byCard.Clients.size(), 1u);
+  EXPECT_EQ(GetField(byCard.Clients[0].ClientName), "") << "the card stayed with its own check";
+
+  // Milk and a loaf, the loaf's line cancelled by its negative twin.
+  const TStored& cancelledLine = documents[3];
+  EXPECT_EQ(cancelledLine.Header.Amount, 799000);
+  EXPECT_EQ(cancelledLine.Header.Change, 201000);
+  ASSERT_EQ(cancelledLine.Items.size(), 3u);
+  EXPECT_EQ(cancelledLine.Items[1].Code, cancelledLine.Items[2].Code);
+  EXPECT_EQ(cancelledLine.Items[1].Quantity, 0);
+  EXPECT_EQ(cancelledLine.Items[1].Cancelled, kCurrencyScale);
+  EXPECT_EQ(cancelledLine.Items[2].Quantity, -kCurrencyScale);
+  EXPECT_EQ(cancelledLine.Items[2].Sum, -cancelledLine.Items[1].Sum);
+
+  // The check cancelled whole stays with its number at 0.
+  const TStored& cancelled = documents[4];
+  EXPECT_EQ(cancelled.Header.Kind, dkSale);
+  EXPECT_EQ(cancelled.Header.Amount, 0);
+  EXPECT_TRUE(cancelled.Payments.empty());
+
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(documents[i].Header.Kind, dkSale) << i;
+    EXPECT_EQ(GetField(documents[i].Header.UserName), Cp("Иванова")) << i;
+    if (i > 1) {
+      EXPECT_GT(documents[i].Header.CheckNumber, documents[i - 1].Header.CheckNumber) << i;
+    }
+  }
+  EXPECT_EQ(documents[5].Header.Kind, dkSale);  // the X1 marker
+  EXPECT_EQ(documents[5].Header.CheckNumber, 0);
+  EXPECT_EQ(documents[5].Header.Amount, 0);
+  EXPECT_EQ(documents[6].Header.Kind, dkCashOut);
+  EXPECT_EQ(documents[6].Header.Amount, 200 * kCurrencyScale);
+  // The register counted the checks the file holds, the cancelled one too.
+  const std::string state = ReadFile(station + "/fiscal_register.state");
+  EXPECT_NE(state.find("CheckCounter=" + std::to_string(documents[4].Header.CheckNumber) + "\r\n"),
+            std::string::npos) << state;
+  EXPECT_NE(state.find("CheckCounter=" + std::to_string(reader.Header.CheckCounter) + "\r\n"), std::string::npos) << state;
   const std::string tape = ReadFile(station + "/fiscal_tape.txt");
   EXPECT_NE(tape.find(Cp("Хлеб белый")), std::string::npos) << Cp1251ToUtf8(tape);
   const std::string display = ReadFile(station + "/customer_display.txt");
   EXPECT_NE(display.find(Cp("Хлеб белый 1.000 x 45.50")), std::string::npos) << Cp1251ToUtf8(display);
   EXPECT_NE(display.find(Cp("Яблоки, кг 1.500 x 129.00")), std::string::npos) << Cp1251ToUtf8(display);
-  EXPECT_NE(display.find(Cp("ИТОГО: 239.00")), std::string::npos) << Cp1251ToUtf8(display);
+  EXPECT_NE(display.find(Cp("ИТОГО: 234.45")), std::string::npos) << Cp1251ToUtf8(display);
+  EXPECT_NE(display.find(Cp("ОТМЕНА Хлеб белый 1.000 x 45.50\r\nИТОГО: 79.90")), std::string::npos)
+      << Cp1251ToUtf8(display);
 }
 
 // A document of the session file with its lines and payments.
