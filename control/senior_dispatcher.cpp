@@ -1,9 +1,9 @@
 #include "control/senior_dispatcher.h"
 
-#include <cmath>
 #include <string>
 #include <string_view>
 
+#include "control/cashier_ops.h"
 #include "control/pos_window.h"
 #include "control/return_window_view.h"
 #include "control/senior_menu_view.h"
@@ -45,29 +45,6 @@ bool Redo() {
 }
 
 void Notice(const char* utf8) { ShowNotice(Cp(utf8)); }
-
-// A mode set while notices are up goes beneath them, so that their Escape
-// comes back to it.
-void EnterMode(std::int32_t mode) {
-  if (CommandMode != cmNotice) {
-    SetMode(mode);
-    return;
-  }
-  for (std::int32_t i = ModeStack.Depth - 1; i >= 0; --i)
-    if (ModeStack.Modes[i] != cmNotice) {
-      ModeStack.Modes[i] = mode;
-      return;
-    }
-  SetMode(mode);
-}
-
-// The text read as a decimal number in fixed point; -1 for text that is no
-// number or does not fit.
-Currency Number(const char* text, std::int32_t length) {
-  const double value = TextToFloatDef(text, length, -1.0) * static_cast<double>(kCurrencyScale);
-  if (!(std::fabs(value) < 9.0e18)) return -kCurrencyScale;
-  return static_cast<Currency>(std::llround(value));
-}
 
 std::string_view Text(const char* text, std::int32_t length) {
   if (!text || length <= 0) return {};
@@ -118,7 +95,7 @@ std::string CardsPrompt(std::size_t left) {
 // Every way back to the menu: the archive operation ends, and nothing of its
 // selection is left for the next one.
 void BackToMenu() {
-  EnterMode(cmSeniorMenu);
+  SetWorkMode(cmSeniorMenu);
   ClearCheckSelection();
   SourceCardList.reset();
   SourcePayment = nullptr;
@@ -147,7 +124,7 @@ void BrowseStart(std::int32_t operation) {
   MenuOperation = operation;
   BrowseLevel = blDesk;
   SelectSourceCheck(0, 0, 0, 0);
-  EnterMode(cmBrowse);
+  SetWorkMode(cmBrowse);
   if (SeniorScreenView) {
     SeniorScreenView->DisableAllButton();
     SeniorScreenView->ShowBrowsePanel();
@@ -162,7 +139,7 @@ bool ReturnWithoutCheck() {
   MenuOperation = moReturn;
   if (SeniorScreenView) SeniorScreenView->DisableAllButton();
   if (TReturnWindowView* window = MakeReturnWindow()) window->SetWindowCaption(OperationPrompt(moReturn));
-  EnterMode(cmReturnItem);
+  SetWorkMode(cmReturnItem);
   if (ReturnWindow) ReturnWindow->ShowWindow(true);
   if (!OpenDocument(moReturn)) return Done(false);
   ReturnLine = TSaleItem{};
@@ -189,21 +166,21 @@ bool BrowseEnter(const char* text, std::int32_t length) {
     switch (MenuOperation) {
       case moAnnulPurchase:
         WindowUp(false);
-        EnterMode(cmDocument);
+        SetWorkMode(cmDocument);
         return Redo();
       case moAnnulCheck:
         WindowUp();
-        EnterMode(cmDocument);
+        SetWorkMode(cmDocument);
         return Redo();
       case moReturn:
         if (SourceCardList && !SourceCardList->empty() && StationSettings.CardRequiredOnReturn) {
           MenuPrompt(CardsPrompt(SourceCardList->size()));
           if (DiscontManager) DiscontManager->ResetCheck();
-          EnterMode(cmReturnCards);
+          SetWorkMode(cmReturnCards);
           return Done(true);
         }
         WindowUp();
-        EnterMode(cmDocument);
+        SetWorkMode(cmDocument);
         return Redo();
       default: return Done(false);
     }
@@ -285,20 +262,20 @@ bool TakeSourceLine() {
     ReturnWindow->SetPromptLine(Cp(" ВВЕДИТЕ КОЛИЧЕСТВО, НАЖМИТЕ F9 И \"ENTER\""));
     ReturnWindow->FocusWindow();
   }
-  EnterMode(cmLineQuantity);
+  SetWorkMode(cmLineQuantity);
   return Done(true);
 }
 
 void ToRefund(const char* prompt) {
   WindowPrompt(prompt);
-  EnterMode(cmRefund);
+  SetWorkMode(cmRefund);
 }
 
 // After a refund was added: the confirmation once everything is refunded.
 void AfterRefund(bool added) {
   if (!added || !ReturnDocument || ReturnDocument->Balance < 0) return;
   WindowPrompt("Завершить чек?");
-  EnterMode(cmConfirmDocument);
+  SetWorkMode(cmConfirmDocument);
 }
 
 Currency Lower(Currency left, Currency due) { return left > due ? due : left; }
@@ -330,7 +307,7 @@ bool CashRefund(const char* text, std::int32_t length) {
     return Done(true);
   }
   ReturnPayment = *SourcePayment;
-  ReturnPayment.Amount = length > 0 ? Number(text, length) : Lower(left, -doc.Balance);
+  ReturnPayment.Amount = length > 0 ? number(text, length) : Lower(left, -doc.Balance);
   if (ReturnPayment.Amount <= 0) {
     Notice("Неверная сумма!");
   } else if (static_cast<__int128>(ReturnPayment.Amount) + doc.Balance > 0) {
@@ -456,7 +433,7 @@ bool DocumentCommand(std::uint8_t code, const char*, std::int32_t length) {
       ToRefund("режим возврата оплаты...");
       return Done(true);
     case pcEscape:
-      EnterMode(cmBrowse);
+      SetWorkMode(cmBrowse);
       if (ReturnDocument) {
         // What this document took from the source check goes back to it.
         while (RemoveLastReturnPayment(ReturnDocument.get())) {
@@ -475,7 +452,7 @@ bool DocumentCommand(std::uint8_t code, const char*, std::int32_t length) {
 bool LineQuantityCommand(std::uint8_t code, const char* text, std::int32_t length) {
   switch (code) {
     case pcQuantity: {
-      ReturnLine.Quantity = Number(text, length);
+      ReturnLine.Quantity = number(text, length);
       const bool negative = ReturnLine.Quantity < 0;
       const bool above = !negative && ReturnLine.Quantity > ReturnLineRemaining;
       if (negative) Notice("Недопустимое количество!");
@@ -491,7 +468,7 @@ bool LineQuantityCommand(std::uint8_t code, const char* text, std::int32_t lengt
         ClearLineFields();
         WindowPrompt("НАЖМИТЕ F10, И \"ENTER\"");
         FocusMenu();
-        EnterMode(cmDocument);
+        SetWorkMode(cmDocument);
         return Done(true);
       }
       if (ReturnLine.Quantity <= 0) Notice("Введите допустимое количество!");
@@ -500,7 +477,7 @@ bool LineQuantityCommand(std::uint8_t code, const char* text, std::int32_t lengt
       ClearLineFields();
       WindowPrompt("НАЖМИТЕ F10, И \"ENTER\"");
       FocusMenu();
-      EnterMode(cmDocument);
+      SetWorkMode(cmDocument);
       return Done(true);
     default: return Done(false);
   }
@@ -512,7 +489,7 @@ bool ConfirmDocumentCommand(std::uint8_t code, const char*, std::int32_t) {
     return Done(true);
   }
   if (code != pcEnter) return Done(false);
-  EnterMode(cmDocument);
+  SetWorkMode(cmDocument);
   if (!ReturnDocument) return Done(false);
   // The source check is held and checked against its file before the
   // register takes anything: a check another desk took back from meanwhile
@@ -552,7 +529,7 @@ bool RefundCommand(std::uint8_t code, const char* text, std::int32_t length) {
       } else if (MenuOperation == moReturn) {
         EndDocument();
       } else {
-        EnterMode(cmDocument);
+        SetWorkMode(cmDocument);
       }
       return Done(true);
     default: return Done(false);
@@ -592,7 +569,7 @@ bool ReturnCardsCommand(std::uint8_t code, const char* text, std::int32_t length
     // Back to the chosen check, its cards to be presented again next time.
     MenuPrompt(std::string());
     if (DiscontManager) DiscontManager->ResetCheck();
-    EnterMode(cmBrowse);
+    SetWorkMode(cmBrowse);
     BrowseLevel = blLine;
     SelectSourceCheck(ViewedDesk, ViewedSession, ViewedCheck, MenuOperation);
     return Done(true);
@@ -614,7 +591,7 @@ bool ReturnCardsCommand(std::uint8_t code, const char* text, std::int32_t length
   }
   MenuPrompt(std::string());
   WindowUp();
-  EnterMode(cmDocument);
+  SetWorkMode(cmDocument);
   // The selected line is taken at once, as its Enter would.
   SendPOSCommand(pcEnter, nullptr, 0);
   CommandDone = 1;

@@ -289,6 +289,30 @@ void ReadRegisterCounters() {
   TakeHeaderFromRegister(status);
 }
 
+namespace {
+
+// The session the history has just opened, told to the devices under
+// `command`, the senior cashier registered on it and the start journaled;
+// a refusal blocks the session.
+bool StartOnDevices(std::uint8_t command, const std::string& journal1251, const TUserRecord& user) {
+  CopySessionHeader(SessionHeader, HistoryManager->Header);
+  if (!Send(command, &SessionHeader, sizeof SessionHeader)) {
+    Block();
+    Notice("Не удалось открыть смену!");
+    return false;
+  }
+  Wait();
+  if (!RegisterCashier(user)) {
+    Block();
+    Notice("Не удалось зарегистрировать ст.кассира!");
+    return false;
+  }
+  JournalEvent(Format(journal1251, {SessionHeader.SessionNumber}));
+  return true;
+}
+
+}  // namespace
+
 bool ResumeSession(const TUserRecord& argument) {
   const TUserRecord user = argument;
   if (user.Kind == ukNone) return false;
@@ -307,20 +331,7 @@ bool ResumeSession(const TUserRecord& argument) {
     RegisterCashier(user);
     return false;
   }
-  CopySessionHeader(SessionHeader, HistoryManager->Header);
-  if (!Send(dcContinueSession, &SessionHeader, sizeof SessionHeader)) {
-    Block();
-    Notice("Не удалось открыть смену!");
-    return false;
-  }
-  Wait();
-  if (!RegisterCashier(user)) {
-    Block();
-    Notice("Не удалось зарегистрировать ст.кассира!");
-    return false;
-  }
-  JournalEvent(Format(Cp("ПРОДОЛЖЕНИЕ СМЕНЫ (№%d)"), {SessionHeader.SessionNumber}));
-  return true;
+  return StartOnDevices(dcContinueSession, Cp("ПРОДОЛЖЕНИЕ СМЕНЫ (№%d)"), user);
 }
 
 bool OpenSession(const TUserRecord& argument) {
@@ -342,20 +353,7 @@ bool OpenSession(const TUserRecord& argument) {
     TakeHeaderFromRegister(status);
     return false;
   }
-  CopySessionHeader(SessionHeader, HistoryManager->Header);
-  if (!Send(dcOpenSession, &SessionHeader, sizeof SessionHeader)) {
-    Block();
-    Notice("Не удалось открыть смену!");
-    return false;
-  }
-  Wait();
-  if (!RegisterCashier(user)) {
-    Block();
-    Notice("Не удалось зарегистрировать ст.кассира!");
-    return false;
-  }
-  JournalEvent(Format(Cp("НАЧАЛО СМЕНЫ (№%d)"), {SessionHeader.SessionNumber}));
-  return true;
+  return StartOnDevices(dcOpenSession, Cp("НАЧАЛО СМЕНЫ (№%d)"), user);
 }
 
 bool ContinueBlockedSession() {

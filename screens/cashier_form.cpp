@@ -19,6 +19,7 @@
 #include "platform/form_resizer.h"
 #include "platform/screen_rule.h"
 #include "platform/text.h"
+#include "screens/form_kit.h"
 #include "screens/touch_panel.h"
 #include "station/clock_watch.h"
 #include "station/device_manager.h"
@@ -33,21 +34,6 @@ constexpr int kDesignHeight = 466;
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kLightGreen(0xC0, 0xDC, 0xC0);  // the touch panels' colour 12639424
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Screen(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
-QFont PixelFont(const char* family, int pixels, bool bold = false) {
-  QFont f{QString::fromLatin1(family)};
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-
-void Colour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(role, colour);
-  w->setPalette(p);
-}
 
 QWidget* MakePanel(QWidget* parent, const char* name, const QRect& r, const QColor& colour) {
   auto* panel = new QWidget(parent);

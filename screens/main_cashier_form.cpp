@@ -19,6 +19,7 @@
 #include "platform/form_resizer.h"
 #include "platform/screen_rule.h"
 #include "platform/text.h"
+#include "screens/form_kit.h"
 #include "screens/ret_ann_form.h"
 #include "sessions/session_records.h"
 #include "sessions/session_state.h"
@@ -33,22 +34,7 @@ namespace {
 constexpr int kDesignWidth = 633;
 constexpr int kDesignHeight = 489;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Screen(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
 std::string Station(const QString& text) { return Utf8ToCp1251(text.toStdString()); }
-
-QFont PixelFont(const char* family, int pixels, bool bold = false) {
-  QFont f{QString::fromLatin1(family)};
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-
-void Colour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(role, colour);
-  w->setPalette(p);
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& r, const QFont& font,
                   const QColor& colour, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -60,23 +46,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRe
   label->setTextFormat(Qt::PlainText);
   Colour(label, QPalette::WindowText, colour);
   return label;
-}
-
-// The picture of the screen keyboard button: a small keyboard.
-QPixmap KeyboardPicture() {
-  QPixmap pixmap(64, 40);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
-  p.setBrush(QColor(0x50, 0x50, 0x58));
-  p.drawRoundedRect(QRectF(1, 1, 62, 38), 5, 5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xF0, 0xF0, 0xF0));
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 8; ++col) p.drawRect(QRectF(5 + col * 7 + (row == 1 ? 2 : 0), 5 + row * 8, 5, 5));
-  p.drawRect(QRectF(16, 30, 32, 5));
-  return pixmap;
 }
 
 // The picture a focused operation button shows: a pointing arrow.
@@ -203,7 +172,7 @@ TMainCashierForm::TMainCashierForm() : QWidget(nullptr, Qt::Window | Qt::Framele
   bScrKbd = new QPushButton(this);
   bScrKbd->setObjectName(QStringLiteral("bScrKbd"));
   bScrKbd->setGeometry(340, 250, 76, 50);
-  bScrKbd->setIcon(QIcon(KeyboardPicture()));
+  bScrKbd->setIcon(QIcon(SmallKeyboardPicture()));
   bScrKbd->setIconSize(QSize(60, 38));
   bScrKbd->setFocusPolicy(Qt::NoFocus);
   connect(bScrKbd, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });

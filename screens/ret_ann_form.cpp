@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "platform/form_resizer.h"
 #include "platform/screen_rule.h"
 #include "platform/text.h"
+#include "screens/form_kit.h"
 #include "screens/notify_box.h"
 #include "station/device_manager.h"
 #include "station/notice.h"
@@ -26,21 +26,6 @@ namespace {
 constexpr int kDesignWidth = 632;
 constexpr int kDesignHeight = 272;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Screen(const std::string& cp1251) { return QString::fromStdString(Cp1251ToUtf8(cp1251)); }
-
-QFont PixelFont(const char* family, int pixels, bool bold = false) {
-  QFont f{QString::fromLatin1(family)};
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-
-void Colour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(role, colour);
-  w->setPalette(p);
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& r,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool visible = true) {
@@ -52,22 +37,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRe
   label->setTextFormat(Qt::PlainText);
   label->setVisible(visible);
   return label;
-}
-
-QPixmap KeyboardPicture() {
-  QPixmap pixmap(64, 40);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
-  p.setBrush(QColor(0x50, 0x50, 0x58));
-  p.drawRoundedRect(QRectF(1, 1, 62, 38), 5, 5);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xF0, 0xF0, 0xF0));
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 8; ++col) p.drawRect(QRectF(5 + col * 7 + (row == 1 ? 2 : 0), 5 + row * 8, 5, 5));
-  p.drawRect(QRectF(16, 30, 32, 5));
-  return pixmap;
 }
 
 TReturnWindowView* MakeRetAnnForm() { return new TRetAnnForm; }
@@ -123,7 +92,7 @@ TRetAnnForm::TRetAnnForm()
   bScrKbd = new QPushButton(this);
   bScrKbd->setObjectName(QStringLiteral("bScrKbd"));
   bScrKbd->setGeometry(480, 166, 100, 60);
-  bScrKbd->setIcon(QIcon(KeyboardPicture()));
+  bScrKbd->setIcon(QIcon(SmallKeyboardPicture()));
   bScrKbd->setIconSize(QSize(80, 50));
   bScrKbd->setFocusPolicy(Qt::NoFocus);
   bScrKbd->setVisible(false);

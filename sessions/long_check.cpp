@@ -245,6 +245,30 @@ void RecalcLongCheck(TLongCheck* longCheck) {
           : 0;
 }
 
+bool PlacePayment(TPaymentList& payments, const TPayment& payment, TPaymentPlace& place) {
+  std::size_t at = payments.size();
+  for (std::size_t i = 0; i < payments.size(); ++i) {
+    TPayment& existing = *payments[i];
+    if (payment.Kind == pkCash && existing.Kind == pkCash) {
+      Currency amount = 0;
+      if (__builtin_add_overflow(existing.Amount, payment.Amount, &amount)) amount = INT64_MAX;
+      if (!CheckPaymentAmount(amount)) return false;
+      existing.Amount = amount;
+      place = {i, true};
+      return true;
+    }
+    if (existing.Kind >= payment.Kind) {
+      at = i;
+      break;
+    }
+  }
+  auto copy = std::make_unique<TPayment>(payment);
+  copy->Tag = kNewPaymentTag;
+  payments.insert(payments.begin() + static_cast<std::ptrdiff_t>(at), std::move(copy));
+  place = {at, false};
+  return true;
+}
+
 bool AddLongCheckPayment(TLongCheck* longCheck, const TPayment& payment) {
   if (!longCheck) return false;
   TLongCheck& lc = *longCheck;
@@ -265,29 +289,10 @@ bool AddLongCheckPayment(TLongCheck* longCheck, const TPayment& payment) {
       return refuse();
     }
   }
-  std::size_t at = lc.Payments.size();
-  for (std::size_t i = 0; i < lc.Payments.size(); ++i) {
-    TPayment& existing = *lc.Payments[i];
-    if (payment.Kind == pkCash && existing.Kind == pkCash) {
-      Currency amount = 0;
-      if (__builtin_add_overflow(existing.Amount, payment.Amount, &amount)) amount = INT64_MAX;
-      if (!CheckPaymentAmount(amount)) return refuse();
-      existing.Amount = amount;
-      if (Tape()) Tape()->UpdateDocumentPaymentLine(lc, IndexOf(i));
-      at = SIZE_MAX;
-      break;
-    }
-    if (existing.Kind >= payment.Kind) {
-      at = i;
-      break;
-    }
-  }
-  if (at != SIZE_MAX) {
-    auto copy = std::make_unique<TPayment>(payment);
-    copy->Tag = kNewPaymentTag;
-    lc.Payments.insert(lc.Payments.begin() + static_cast<std::ptrdiff_t>(at), std::move(copy));
-    if (Tape()) Tape()->InsertDocumentPaymentLine(lc, IndexOf(at));
-  }
+  TPaymentPlace place;
+  if (!PlacePayment(lc.Payments, payment, place)) return refuse();
+  if (Tape() && place.Joined) Tape()->UpdateDocumentPaymentLine(lc, IndexOf(place.Index));
+  if (Tape() && !place.Joined) Tape()->InsertDocumentPaymentLine(lc, IndexOf(place.Index));
   SetDocumentBalance(&lc, lc.Balance + payment.Amount);
   return true;
 }

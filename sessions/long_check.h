@@ -88,6 +88,17 @@ bool RemoveLastLongCheckPayment(TLongCheck* longCheck);
 // Puts the payments' rests onto the check up to its due; a check with due 0
 // gets one payment of 0.
 void SpreadPayments(TPaymentList& payments, TSaleCheck* saleCheck);
+
+// The payment put among `payments` (ascending kind): cash adds to the cash
+// payment already there, its sum held at the largest value, any other kind
+// goes in a new copy before the first payment of the same or a later kind.
+// `place` tells the index and whether the payment joined one; false, with
+// nothing changed, when the joined cash sum is refused (CheckPaymentAmount).
+struct TPaymentPlace {
+  std::size_t Index = 0;
+  bool Joined = false;
+};
+bool PlacePayment(TPaymentList& payments, const TPayment& payment, TPaymentPlace& place);
 // Puts every rest left onto the check.
 void SpreadRest(TPaymentList& payments, TSaleCheck* saleCheck);
 

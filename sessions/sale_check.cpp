@@ -192,29 +192,10 @@ bool AddSalePayment(TSaleCheck* check, const TPayment& payment) {
     Notice("Оплата этого вида не может превышать задолженности по чеку!");
     return false;
   }
-  std::size_t at = c.Payments.size();
-  for (std::size_t i = 0; i < c.Payments.size(); ++i) {
-    TPayment& existing = *c.Payments[i];
-    if (payment.Kind == pkCash && existing.Kind == pkCash) {
-      Currency amount = 0;
-      if (!AddChecked(existing.Amount, payment.Amount, amount)) amount = INT64_MAX;
-      if (!CheckPaymentAmount(amount)) return false;
-      existing.Amount = amount;
-      if (Tape()) Tape()->UpdatePaymentLine(c.Owner, c, IndexOf(i));
-      at = SIZE_MAX;
-      break;
-    }
-    if (existing.Kind >= payment.Kind) {
-      at = i;
-      break;
-    }
-  }
-  if (at != SIZE_MAX) {
-    auto copy = std::make_unique<TPayment>(payment);
-    copy->Tag = kNewPaymentTag;
-    c.Payments.insert(c.Payments.begin() + static_cast<std::ptrdiff_t>(at), std::move(copy));
-    if (Tape()) Tape()->InsertPaymentLine(c.Owner, c, IndexOf(at));
-  }
+  TPaymentPlace place;
+  if (!PlacePayment(c.Payments, payment, place)) return false;
+  if (Tape() && place.Joined) Tape()->UpdatePaymentLine(c.Owner, c, IndexOf(place.Index));
+  if (Tape() && !place.Joined) Tape()->InsertPaymentLine(c.Owner, c, IndexOf(place.Index));
   SetSaleCheckBalance(check, c.Balance + payment.Amount);
   c.State = scPaying;
   return true;

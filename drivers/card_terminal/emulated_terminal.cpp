@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "drivers/driver_kit/driver_kit.h"
 #include "platform/pos_driver.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
@@ -39,13 +40,6 @@ std::string PairDigest(TPayment source, TPayment refund) {
   h.Update(&source, sizeof source);
   h.Update(&refund, sizeof refund);
   return TSha256::Hex(h.Final());
-}
-
-bool AllZero(const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i)
-    if (p[i] != 0) return false;
-  return true;
 }
 
 }  // namespace

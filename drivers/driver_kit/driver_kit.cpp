@@ -89,3 +89,31 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes) {
   }
   return true;
 }
+
+TReaderThreadState::~TReaderThreadState() {
+  if (Fd >= 0) close(Fd);
+  if (Wake >= 0) close(Wake);
+}
+
+void StopReaderThread(std::shared_ptr<TReaderThreadState> reader, std::thread& thread) {
+  bool exited = false;
+  {
+    std::unique_lock<std::mutex> lk(reader->Lock);
+    reader->Stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t woke = write(reader->Wake, &one, sizeof one);
+    reader->Changed.wait(lk, [&] { return reader->Exited || reader->Busy; });
+    exited = reader->Exited;
+  }
+  if (exited)
+    thread.join();
+  else
+    thread.detach();
+}
+
+bool AllZero(const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}

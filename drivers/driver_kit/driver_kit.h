@@ -3,11 +3,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/pos_driver.h"
 
@@ -78,3 +82,28 @@ bool ReplaceWhole(const std::string& path, const std::string& bytes);
 
 // What reading a driver's state file found.
 enum class TStateLoad { Loaded, Missing, Broken };
+
+// What a driver's reading thread shares with the one that opens and closes
+// it: the descriptor it reads, the eventfd that wakes it for the close, and
+// its state under Lock (both descriptors closed with it).
+struct TReaderThreadState {
+  int Fd = -1;
+  int Wake = -1;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Stop = false;
+  bool Busy = false;  // inside a station command
+  bool Exited = false;
+  TReaderThreadState() = default;
+  TReaderThreadState(const TReaderThreadState&) = delete;
+  TReaderThreadState& operator=(const TReaderThreadState&) = delete;
+  ~TReaderThreadState();
+};
+
+// Tells the reading thread to stop and wakes it; joins it once it has ended.
+// A thread inside a station command may be waiting for the very command that
+// closes it: it is detached and ends by itself once that returns.
+void StopReaderThread(std::shared_ptr<TReaderThreadState> reader, std::thread& thread);
+
+// True when every byte of the block is 0.
+bool AllZero(const void* data, std::size_t size);

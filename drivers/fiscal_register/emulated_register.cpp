@@ -56,13 +56,6 @@ std::string PaymentName(std::int32_t kind) {
   return kind == pkCash ? Cp("НАЛИЧНЫМИ") : Cp("БЕЗНАЛИЧНЫМИ ") + std::to_string(kind);
 }
 
-bool AllZero(const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
-
 }  // namespace
 
 bool TEmulatedRegister::Open(const TFiscalRegisterSettings* settings) {

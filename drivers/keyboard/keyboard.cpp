@@ -68,19 +68,8 @@ struct TKeyboardState {
 
 // One run of the FIFO's reading thread; shared with the thread, which may
 // outlive the close when it is inside a station command then.
-struct TFifoReader {
-  int Fd = -1;
-  int Wake = -1;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Stop = false;
-  bool Busy = false;  // inside a station command or a key press
-  bool Exited = false;
-  ~TFifoReader() {
-    if (Fd >= 0) close(Fd);
-    if (Wake >= 0) close(Wake);
-  }
-};
+// Busy: inside a station command or a key press.
+using TFifoReader = TReaderThreadState;
 
 struct TFifoState {
   std::mutex Lock;  // open and close
@@ -231,22 +220,7 @@ void StopFifo() {
   TFifoState& f = Fifo();
   std::lock_guard<std::mutex> g(f.Lock);
   if (!f.Reader) return;
-  std::shared_ptr<TFifoReader> r = std::move(f.Reader);
-  bool exited = false;
-  {
-    std::unique_lock<std::mutex> lk(r->Lock);
-    r->Stop = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t woke = write(r->Wake, &one, sizeof one);
-    r->Changed.wait(lk, [&] { return r->Exited || r->Busy; });
-    exited = r->Exited;
-  }
-  // A thread inside a station command may be waiting for the very command
-  // that closes us: it ends by itself once that returns.
-  if (exited)
-    f.Thread.join();
-  else
-    f.Thread.detach();
+  StopReaderThread(std::move(f.Reader), f.Thread);
 }
 
 bool StartFifo(const std::string& path) {

@@ -96,20 +96,9 @@ class TLineSplitter {
 
 // One run of the reading thread; shared with the thread, which may outlive
 // the close when it is inside the callback then.
-struct TReader {
-  int Fd = -1;
-  int Wake = -1;
+// Busy: inside the callback.
+struct TReader : TReaderThreadState {
   std::uint8_t Command = LINE_READER_COMMAND;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Stop = false;
-  bool InCallback = false;
-  bool Exited = false;
-
-  ~TReader() {
-    if (Fd >= 0) close(Fd);
-    if (Wake >= 0) close(Wake);
-  }
 };
 
 void Run(std::shared_ptr<TReader> r) {
@@ -132,11 +121,11 @@ void Run(std::shared_ptr<TReader> r) {
               stop = true;
               return;
             }
-            r->InCallback = true;
+            r->Busy = true;
           }
           Callback().Send(r->Command, line);
           std::lock_guard<std::mutex> g(r->Lock);
-          r->InCallback = false;
+          r->Busy = false;
           stop = r->Stop;
           r->Changed.notify_all();
         });
@@ -169,22 +158,7 @@ TLineReaderState& State() {
 
 void StopReader(TLineReaderState& st) {
   if (!st.Reader) return;
-  std::shared_ptr<TReader> r = std::move(st.Reader);
-  bool exited = false;
-  {
-    std::unique_lock<std::mutex> lk(r->Lock);
-    r->Stop = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t woke = write(r->Wake, &one, sizeof one);
-    r->Changed.wait(lk, [&] { return r->Exited || r->InCallback; });
-    exited = r->Exited;
-  }
-  // A thread inside the callback waits for a station command that may be the
-  // very one closing us: it ends by itself once the callback returns.
-  if (exited)
-    st.Thread.join();
-  else
-    st.Thread.detach();
+  StopReaderThread(std::move(st.Reader), st.Thread);
 }
 
 }  // namespace
