@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "control/cashier_screen_view.h"
@@ -105,7 +106,9 @@ const TSaleItem* LineTaken(TLongCheck* lc, const TLinesBefore& before) {
 bool CashMove(const char* text, std::int32_t length, bool in) {
   if (length <= 0) return false;
   const Currency amount = number(text, length);
-  if (amount < 0) {
+  // A cash-in the drawer's total cannot hold is no amount either.
+  const Currency drawer = SessionHeader.Totals[8];
+  if (amount < 0 || (in && drawer > 0 && amount > std::numeric_limits<Currency>::max() - drawer)) {
     ShowNotice(Cp("Сумма неверна!"));
     return false;
   }

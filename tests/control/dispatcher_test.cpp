@@ -556,6 +556,25 @@ TEST_F(SeniorMenuTest, CashInAndOut) {
   }
 }
 
+// A cash-in the drawer's total cannot hold is refused before the register
+// takes it: the total stays what it was.
+TEST_F(SeniorMenuTest, CashInBeyondTheDrawersRangeIsRefused) {
+  ASSERT_TRUE(Send(pcCashIn));
+  ASSERT_TRUE(Send(pcEnter, "900000000000000"));
+  const Currency drawer = SessionHeader.Totals[tiCash];
+  ASSERT_EQ(drawer, 900000000000000 * kCurrencyScale);
+  const std::size_t before = DocumentCount();
+  notices.Clear();
+  Sent.clear();
+  ASSERT_TRUE(Send(pcCashIn));
+  EXPECT_FALSE(Send(pcEnter, "900000000000000"));
+  EXPECT_EQ(CommandMode, cmCashSum);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"Сумма неверна!"}));
+  EXPECT_EQ(SessionHeader.Totals[tiCash], drawer);
+  EXPECT_EQ(DocumentCount(), before);
+  EXPECT_TRUE(Send(pcEscape));
+}
+
 // Cash the register refuses is recorded unaccepted and moves nothing.
 TEST_F(SeniorMenuTest, CashAndX1RefusedByTheRegister) {
   Readjust([](TFiscalRegisterSettings& s) {
