@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "sessions/history_manager.h"
@@ -66,22 +67,6 @@ class TTimedFile final : public TFileHandle {
   std::unique_ptr<TFileHandle> inner_;
 };
 
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) std::abort();
-  return std::filesystem::path(std::string(path, static_cast<std::size_t>(n))).parent_path().string();
-}
-
-std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
-  std::string l(84, ' ');
-  l.replace(0, 6, "000001");
-  l.replace(6, code.size(), code);
-  l.replace(19, name.size(), name);
-  l.replace(69 + 15 - price.size(), price.size(), price);
-  return l + "\r\n";
-}
-
 bool NoCommand(std::uint8_t, const char*, std::int32_t) { return false; }
 
 // A station at desk 1 with 100 goods, a discount on each, the emulated
@@ -113,7 +98,7 @@ struct TSaleBench {
     std::string catalog, links;
     for (int i = 0; i < kLines; ++i) {
       const std::string code = std::to_string(460000000100 + i);
-      catalog += CatalogLine(code, "Goods " + std::to_string(i), std::to_string(10 + i) + ".35");
+      catalog += bench::CatalogLine(code, "Goods " + std::to_string(i), std::to_string(10 + i) + ".35");
       links += code + "$1\r\n";
     }
     Write("X20240101_000001.dat", catalog);
@@ -139,7 +124,7 @@ struct TSaleBench {
 
     Devices = std::make_unique<TDeviceManager>(&NoCommand);
     DeviceManager = Devices.get();
-    TDevice* reg = Devices->AddDevice(ProgramFolder() + "/fiscal_register.so");
+    TDevice* reg = Devices->AddDevice(bench::BinaryFolder() + "/fiscal_register.so");
     if (!reg) std::abort();
     auto& settings = *reinterpret_cast<TFiscalRegisterSettings*>(reg->SettingsData());
     PutField(settings.StatePath, Folder + "/register.state");

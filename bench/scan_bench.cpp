@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "control/cashier_ops.h"
 #include "control/dispatcher.h"
 #include "control/pos_window.h"
@@ -57,22 +58,6 @@ constexpr int kCatalogLines = 250000;
 constexpr int kWeightGoods = 25000;
 constexpr int kScans = 10000;
 constexpr int kCheckLines = 60;
-
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) std::abort();
-  return std::filesystem::path(std::string(path, static_cast<std::size_t>(n))).parent_path().string();
-}
-
-std::string CatalogLine(const std::string& code, const std::string& name, const std::string& price) {
-  std::string l(84, ' ');
-  l.replace(0, 6, "000001");
-  l.replace(6, code.size(), code);
-  l.replace(19, name.size(), name);
-  l.replace(69 + 15 - price.size(), price.size(), price);
-  return l + "\r\n";
-}
 
 std::string PieceCode(int i) { return std::to_string(4600000000000LL + i); }
 std::string WeightGoodsCode(int i) { return std::to_string(2800000 + i); }
@@ -149,9 +134,9 @@ struct TScanBench {
     std::string catalog;
     catalog.reserve(static_cast<std::size_t>(kCatalogLines) * 86);
     for (int i = 0; i < kCatalogLines - kWeightGoods; ++i)
-      catalog += CatalogLine(PieceCode(i), "Goods " + std::to_string(i), std::to_string(10 + i % 500) + ".35");
+      catalog += bench::CatalogLine(PieceCode(i), "Goods " + std::to_string(i), std::to_string(10 + i % 500) + ".35");
     for (int i = 0; i < kWeightGoods; ++i)
-      catalog += CatalogLine(WeightGoodsCode(i), "Weight " + std::to_string(i), std::to_string(100 + i % 300) + ".00");
+      catalog += bench::CatalogLine(WeightGoodsCode(i), "Weight " + std::to_string(i), std::to_string(100 + i % 300) + ".00");
     std::ofstream(Folder + "/X20240101_000001.dat", std::ios::binary) << catalog;
     Goods = std::make_unique<TItemsManager>(Folder);
     ItemsManager = Goods.get();
@@ -159,12 +144,12 @@ struct TScanBench {
 
     Devices = std::make_unique<TDeviceManager>(&NoCommand);
     DeviceManager = Devices.get();
-    TDevice* reg = Devices->AddDevice(ProgramFolder() + "/fiscal_register.so");
+    TDevice* reg = Devices->AddDevice(bench::BinaryFolder() + "/fiscal_register.so");
     if (!reg) std::abort();
     auto& settings = *reinterpret_cast<TFiscalRegisterSettings*>(reg->SettingsData());
     PutField(settings.StatePath, Folder + "/register.state");
     PutField(settings.TapePath, Folder + "/tape.txt");
-    TDevice* display = Devices->AddDevice(ProgramFolder() + "/customer_display.so");
+    TDevice* display = Devices->AddDevice(bench::BinaryFolder() + "/customer_display.so");
     if (!display) std::abort();
     PutField(reinterpret_cast<TCustomerDisplaySettings*>(display->SettingsData())->OutputPath, Folder + "/display.txt");
     Devices->OpenAll();
